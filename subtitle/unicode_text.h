@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace subtitle {
+
+/// The white-space set: Unicode White_Space plus U+001C..U+001F (the
+/// information separators), which users' tools treat as blanks too.
+bool is_space(char32_t c);
+
+/// UTF-8 to code points. Bytes that do not form a valid sequence become
+/// U+FFFD, one per byte, so nothing is lost silently in the middle of a text.
+std::u32string to_u32(std::string_view utf8);
+
+/// Code points to UTF-8. Surrogates and values above U+10FFFF become U+FFFD.
+std::string to_utf8(std::u32string_view text);
+void append_utf8(std::string& out, char32_t c);
+
+/// Removes white space (is_space) at both ends.
+std::string_view trim(std::string_view utf8);
+std::u32string_view trim(std::u32string_view text);
+
+/// True when the text is empty or white space only.
+bool is_blank(std::string_view utf8);
+
+}  // namespace subtitle
