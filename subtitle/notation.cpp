@@ -1,8 +1,16 @@
 #include "subtitle/notation.h"
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "subtitle/unicode_text.h"
 
 namespace subtitle {
 
@@ -23,6 +31,208 @@ std::string format_real(double value) {
   text.assign(buf, fixed.ptr);
   if (text.find('.') == std::string::npos) text += ".0";
   return text;
+}
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int hex_value(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  return -1;
+}
+
+// Two characters as one hexadecimal byte, or -1.
+int hex_pair(std::u32string_view two) {
+  const int hi = hex_value(two[0]);
+  const int lo = hex_value(two[1]);
+  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+void append_hex_byte(std::string& out, int value) {
+  out.push_back(kHexDigits[value >> 4]);
+  out.push_back(kHexDigits[value & 0xF]);
+}
+
+void append_two_digits(std::string& out, std::uint64_t value) {
+  out.push_back(static_cast<char>('0' + value / 10));
+  out.push_back(static_cast<char>('0' + value % 10));
+}
+
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  out += text;
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string rgb_to_ass(std::string_view hex_color, double alpha_0_255) {
+  if (!std::isfinite(alpha_0_255)) {
+    throw std::invalid_argument("transparency is not a finite number");
+  }
+  std::u32string color = to_u32(trim(hex_color));
+  if (!color.empty() && color.front() == U'#') color.erase(0, 1);
+  if (color.size() != 6) color = U"FFFFFF";
+
+  int rgb[3];
+  for (int i = 0; i < 3; ++i) {
+    rgb[i] = hex_pair(std::u32string_view(color).substr(2 * i, 2));
+    if (rgb[i] < 0) throw std::invalid_argument("not a hex colour: " + quoted(hex_color));
+  }
+  // Anything beyond one byte would lengthen the colour and shift its fields.
+  const int alpha = static_cast<int>(std::clamp(std::trunc(alpha_0_255), 0.0, 255.0));
+
+  std::string out = "&H";
+  append_hex_byte(out, alpha);
+  append_hex_byte(out, rgb[2]);
+  append_hex_byte(out, rgb[1]);
+  append_hex_byte(out, rgb[0]);
+  return out;
+}
+
+HexAlpha ass_color_to_hex_alpha(std::string_view ass_color) {
+  std::u32string digits = to_u32(trim(ass_color));
+  for (char32_t& c : digits) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
+  if (digits.starts_with(U"&H")) digits.erase(0, 2);
+  if (digits.size() < 8) {
+    digits.insert(0, 8 - digits.size(), U'0');
+  } else {
+    digits.erase(0, digits.size() - 8);
+  }
+
+  const int alpha = hex_pair(std::u32string_view(digits).substr(0, 2));
+  if (alpha < 0) throw std::invalid_argument("not an ASS colour: " + quoted(ass_color));
+  std::u32string hex = U"#";
+  hex += digits.substr(6, 2);
+  hex += digits.substr(4, 2);
+  hex += digits.substr(2, 2);
+  return {to_utf8(hex), alpha};
+}
+
+namespace {
+
+std::string ass_time(std::string_view hours, std::uint64_t minutes, std::uint64_t seconds,
+                     std::uint64_t centis) {
+  std::string out(hours);
+  out.push_back(':');
+  append_two_digits(out, minutes);
+  out.push_back(':');
+  append_two_digits(out, seconds);
+  out.push_back('.');
+  append_two_digits(out, centis);
+  return out;
+}
+
+// Divides a decimal digit string in place, returning the remainder; for
+// totals beyond 64 bits, which only absurd inputs reach.
+std::uint64_t divide_decimal(std::string& digits, std::uint64_t divisor) {
+  std::string quotient;
+  std::uint64_t rest = 0;
+  for (char d : digits) {
+    rest = rest * 10 + static_cast<std::uint64_t>(d - '0');
+    const auto q = rest / divisor;
+    if (!quotient.empty() || q != 0) quotient.push_back(static_cast<char>('0' + q));
+    rest %= divisor;
+  }
+  digits = quotient.empty() ? "0" : quotient;
+  return rest;
+}
+
+}  // namespace
+
+std::string seconds_to_ass_time(double seconds) {
+  if (!std::isfinite(seconds)) throw std::invalid_argument("time is not a finite number");
+  if (seconds < 0) seconds = 0;
+  // The default rounding mode sends halfway products to the even neighbour.
+  const double total = std::nearbyint(seconds * 100.0);
+
+  if (total < 1e18) {
+    const auto centis = static_cast<std::uint64_t>(total);
+    const auto whole = centis / 100;
+    char hours[24];
+    const auto end = std::to_chars(hours, hours + sizeof hours, whole / 3600).ptr;
+    return ass_time(std::string_view(hours, static_cast<size_t>(end - hours)), whole / 60 % 60,
+                    whole % 60, centis % 100);
+  }
+  // Beyond that a double still holds an exact integer; its decimal digits
+  // are divided as text so the hours stay exact whatever their size.
+  char buf[400];
+  const auto end = std::to_chars(buf, buf + sizeof buf, total, std::chars_format::fixed, 0).ptr;
+  std::string digits(buf, end);
+  const auto centis = divide_decimal(digits, 100);
+  const auto in_hour = divide_decimal(digits, 3600);
+  return ass_time(digits, in_hour / 60, in_hour % 60, centis);
+}
+
+namespace {
+
+// A field of decimal digits (any Unicode Nd digits) with optional white space
+// around it, as ASCII digits without leading zeros; signs are refused, since
+// a negative part of a time has no meaning in an ASS file.
+std::string decimal_field(std::u32string_view field, std::string_view whole) {
+  field = trim(field);
+  if (field.empty()) throw std::invalid_argument("not a time: " + quoted(whole));
+  std::string digits;
+  for (char32_t c : field) {
+    const int d = decimal_digit(c);
+    if (d < 0) throw std::invalid_argument("not a time: " + quoted(whole));
+    if (d != 0 || !digits.empty()) digits.push_back(static_cast<char>('0' + d));
+  }
+  return digits.empty() ? "0" : digits;
+}
+
+std::string zero_filled(std::string digits) {
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return digits;
+}
+
+}  // namespace
+
+std::string srt_time_to_ass(std::string_view srt_time) {
+  std::u32string text = to_u32(trim(srt_time));
+  std::replace(text.begin(), text.end(), U',', U'.');
+
+  std::vector<std::u32string_view> fields;
+  std::u32string_view rest = text;
+  for (;;) {
+    const auto colon = rest.find(U':');
+    fields.push_back(rest.substr(0, colon));
+    if (colon == std::u32string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  // Anything else is no time of SRT's shape, such as a bare number or an end
+  // time followed by position coordinates (X1:100 ...).
+  if (fields.size() != 2 && fields.size() != 3) return "0:00:00.00";
+
+  const bool with_hours = fields.size() == 3;
+  const std::string hours = with_hours ? decimal_field(fields[0], srt_time) : "0";
+  const std::string minutes = zero_filled(decimal_field(fields[with_hours ? 1 : 0], srt_time));
+
+  std::u32string_view seconds_field = fields.back();
+  const auto point = seconds_field.find(U'.');
+  const std::string seconds = zero_filled(decimal_field(seconds_field.substr(0, point), srt_time));
+  std::string centis = "00";
+  if (point != std::u32string_view::npos) {
+    // Only the first two digits after the point count: milliseconds are cut
+    // to centiseconds, and a single digit means tenths.
+    std::u32string_view piece = seconds_field.substr(point + 1);
+    std::u32string two(piece.substr(0, std::min<size_t>(piece.find(U'.'), 2)));
+    two.resize(2, U'0');
+    centis = zero_filled(decimal_field(two, srt_time));
+  }
+
+  std::string out = hours;
+  out += ':';
+  out += minutes;
+  out += ':';
+  out += seconds;
+  out += '.';
+  out += centis;
+  return out;
 }
 
 }  // namespace subtitle

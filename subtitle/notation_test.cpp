@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace subtitle {
 namespace {
@@ -12,13 +15,22 @@ TEST(FormatReal, ShortestRoundTripWithPointZeroAndExponentBounds) {
     double value;
     const char* text;
   } cases[] = {
-      {0.0, "0.0"},           {-0.0, "-0.0"},        {2.5, "2.5"},
-      {3.0, "3.0"},           {20.0, "20.0"},        {-3.7, "-3.7"},
-      {0.1, "0.1"},           {0.1 + 0.2, "0.30000000000000004"},
-      {1e-4, "0.0001"},       {1e-5, "1e-05"},       {1.5e-7, "1.5e-07"},
-      {1e15, "1000000000000000.0"},                  {1e16, "1e+16"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {2.5, "2.5"},
+      {3.0, "3.0"},
+      {20.0, "20.0"},
+      {-3.7, "-3.7"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1e-4, "0.0001"},
+      {1e-5, "1e-05"},
+      {1.5e-7, "1.5e-07"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e+16"},
       {1.2345678901234568e17, "1.2345678901234568e+17"},
-      {-1e16, "-1e+16"},      {1e300, "1e+300"},
+      {-1e16, "-1e+16"},
+      {1e300, "1e+300"},
       {std::numeric_limits<double>::infinity(), "inf"},
       {-std::numeric_limits<double>::infinity(), "-inf"},
       {std::numeric_limits<double>::quiet_NaN(), "nan"},
@@ -26,6 +38,152 @@ TEST(FormatReal, ShortestRoundTripWithPointZeroAndExponentBounds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.text, format_real(c.value));
+  }
+}
+
+}  // namespace
+}  // namespace subtitle
+
+namespace subtitle {
+namespace {
+
+TEST(RgbToAss, ReversesChannelsAndPrefixesTransparency) {
+  const struct {
+    const char* hex;
+    double alpha;
+    const char* ass;
+  } cases[] = {
+      {"#FF8000", 0, "&H000080FF"},
+      {"#00FFFF", 80, "&H50FFFF00"},
+      {" ff8000 ", 0, "&H000080FF"},
+      {"\u3000#a0B1c2\t", 0, "&H00C2B1A0"},
+      {"#FFF", 80, "&H50FFFFFF"},  // wrong length: white
+      {"", 0, "&H00FFFFFF"},
+      {"##FF8000", 0, "&H00FFFFFF"},  // only one "#" is dropped
+      {"#00FF00", 80.9, "&H5000FF00"},
+      {"#00FF00", -0.9, "&H0000FF00"},
+      {"#00FF00", 255, "&HFF00FF00"},
+      // Clamped: a wider transparency would shift every field of the colour.
+      {"#00FF00", 256, "&HFF00FF00"},
+      {"#00FF00", 1e12, "&HFF00FF00"},
+      {"#00FF00", -3, "&H0000FF00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hex);
+    EXPECT_EQ(c.ass, rgb_to_ass(c.hex, c.alpha));
+  }
+  EXPECT_EQ("&H000080FF", rgb_to_ass("#FF8000"));
+}
+
+TEST(RgbToAss, FailsOnNonHexPairsAndNonFiniteTransparency) {
+  for (const char* hex : {"#GG0000", "#0000-1", "+F0000", "#\u00e912345", "#FF 000"}) {
+    SCOPED_TRACE(hex);
+    EXPECT_THROW(rgb_to_ass(hex, 0), std::invalid_argument);
+  }
+  EXPECT_THROW(rgb_to_ass("#FFFFFF", std::numeric_limits<double>::quiet_NaN()),
+               std::invalid_argument);
+  // Six code points, not six bytes, make a colour: these are white.
+  EXPECT_EQ("&H00FFFFFF", rgb_to_ass("#\u00e91234"));
+}
+
+TEST(AssColorToHexAlpha, ReadsTransparencyAndReversedChannels) {
+  const struct {
+    const char* ass;
+    HexAlpha expected;
+  } cases[] = {
+      {"&H50FFFF00", {"#00FFFF", 80}},   {"&hffffff", {"#FFFFFF", 0}},     {"", {"#000000", 0}},
+      {"&H1234567890", {"#907856", 52}},  // the last eight digits count
+      {" &H00C2B1A0\n", {"#A0B1C2", 0}}, {"&H00FFFFFF&", {"#F&FFFF", 15}},  // a trailing "&" takes
+                                                                            // a digit place
+      {"&H00zzyyxx", {"#XXYYZZ", 0}},  // colour digits are not checked
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ass);
+    EXPECT_EQ(c.expected, ass_color_to_hex_alpha(c.ass));
+  }
+  for (const char* bad : {"&HG0FFFFFF", "&H-1FFFFFF", "&H 0FFFFFF"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(ass_color_to_hex_alpha(bad), std::invalid_argument);
+  }
+}
+
+TEST(AssColorToHexAlpha, RoundTripsThroughRgbToAss) {
+  for (const char* hex : {"#000000", "#ff8000", "#A0b1C2", "#FFFFFF"}) {
+    for (int alpha : {0, 1, 80, 254, 255}) {
+      SCOPED_TRACE(std::string(hex) + " " + std::to_string(alpha));
+      std::string upper = hex;
+      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      EXPECT_EQ((HexAlpha{upper, alpha}), ass_color_to_hex_alpha(rgb_to_ass(hex, alpha)));
+    }
+  }
+}
+
+TEST(SecondsToAssTime, RoundsToEvenCentiseconds) {
+  const struct {
+    double seconds;
+    const char* ass;
+  } cases[] = {
+      {0, "0:00:00.00"},
+      {3, "0:00:03.00"},
+      {0.125, "0:00:00.12"},  // halfway goes to even
+      {0.375, "0:00:00.38"},
+      {1.005, "0:00:01.00"},  // the product lies just below 100.5
+      {3599.995, "1:00:00.00"},
+      {3723.45, "1:02:03.45"},
+      {-2.5, "0:00:00.00"},
+      {-0.0, "0:00:00.00"},
+      {1000000, "277:46:40.00"},
+      {442800, "123:00:00.00"},
+      {1e16, "2777777777777:46:40.00"},
+      // Beyond 64-bit centiseconds the hours stay exact.
+      {1e20, "27777777777777777:46:40.00"},
+      // 1e23 s times 100 is the double 9999999999999998758486016.
+      {1e23, "27777777777777774329:07:40.16"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ass);
+    EXPECT_EQ(c.ass, seconds_to_ass_time(c.seconds));
+  }
+  for (double bad :
+       {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(seconds_to_ass_time(bad), std::invalid_argument);
+  }
+}
+
+TEST(SrtTimeToAss, CutsMillisecondsAndKeepsFieldsAsGiven) {
+  const struct {
+    const char* srt;
+    const char* ass;
+  } cases[] = {
+      {"00:01:02,345", "0:01:02.34"},  // cut, not rounded
+      {"01:02:03.5", "1:02:03.50"},
+      {"02:03,4", "0:02:03.40"},
+      {"00:00:05", "0:00:05.00"},
+      {"00:00:05,", "0:00:05.00"},
+      {"10:00:00,000", "10:00:00.00"},
+      {"00:75:00,000", "0:75:00.00"},  // nothing is carried
+      {"123:4:5,06", "123:04:05.06"},
+      {" 1 : 2 : 3 ,999 ", "1:02:03.99"},
+      {"00:00:05.5.9", "0:00:05.50"},  // further pieces are ignored
+      {"\uff10\uff11:\uff10\uff12:\uff10\uff13,\uff14", "1:02:03.40"},  // full-width digits
+      // Not two or three fields: no time, but no failure either.
+      {"5", "0:00:00.00"},
+      {"1:2:3:4", "0:00:00.00"},
+      {"00:00:04,000 X1:100", "0:00:00.00"},
+      {"", "0:00:00.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.srt);
+    EXPECT_EQ(c.ass, srt_time_to_ass(c.srt));
+  }
+}
+
+TEST(SrtTimeToAss, FailsOnFieldsThatAreNotDecimal) {
+  for (const char* bad : {"aa:00:01,000", "00::01,000", "00:00:01,0x0", "00:00:x1,000",
+                          "-1:00:01,000", "00:+1:01,000", "00:00:01,+5", "1_0:00:00,000", ":"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(srt_time_to_ass(bad), std::invalid_argument);
   }
 }
 

@@ -1,12 +1,20 @@
 #include "subtitle/unicode_text.h"
 
+#include <unicode/uchar.h>
+
 namespace subtitle {
 
 bool is_space(char32_t c) {
   if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
   switch (c) {
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -110,7 +118,8 @@ std::string_view trim(std::string_view utf8) {
   size_t e = utf8.size();
   while (e > b) {
     size_t start = e - 1;
-    while (start > b && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80 && e - start < 4) --start;
+    while (start > b && (static_cast<unsigned char>(utf8[start]) & 0xC0) == 0x80 && e - start < 4)
+      --start;
     char32_t c;
     const size_t n = decode_one(utf8, start, c);
     if (n != e - start || !is_space(c)) break;
@@ -120,5 +129,10 @@ std::string_view trim(std::string_view utf8) {
 }
 
 bool is_blank(std::string_view utf8) { return trim(utf8).empty(); }
+
+int decimal_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1;
+  return u_charDigitValue(static_cast<UChar32>(c));
+}
 
 }  // namespace subtitle

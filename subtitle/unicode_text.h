@@ -24,4 +24,8 @@ std::u32string_view trim(std::u32string_view text);
 /// True when the text is empty or white space only.
 bool is_blank(std::string_view utf8);
 
+/// The value 0..9 of a Unicode decimal digit (general category Nd: ASCII,
+/// full-width, Arabic-Indic, ...), or -1 for any other character.
+int decimal_digit(char32_t c);
+
 }  // namespace subtitle
