@@ -1,0 +1,262 @@
+#include "subtitle/ass_reader.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "subtitle/unicode_text.h"
+
+namespace subtitle {
+
+namespace {
+
+std::string to_lf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      out.push_back('\n');
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Position of the first occurrence of an ASCII heading, letters in any case.
+size_t find_heading(std::string_view text, std::string_view heading) {
+  if (text.size() < heading.size()) return std::string_view::npos;
+  for (size_t i = text.find('['); i != std::string_view::npos && i + heading.size() <= text.size();
+       i = text.find('[', i + 1)) {
+    size_t k = 0;
+    while (k < heading.size() && ascii_lower(text[i + k]) == ascii_lower(heading[k])) ++k;
+    if (k == heading.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// Length of the line break at text[i], or 0. ASS authors' tools split lines at
+// the vertical tab, form feed, the information separators and the Unicode
+// line and paragraph separators as well as at LF, so the readers do too.
+size_t break_length(std::string_view text, size_t i) {
+  switch (static_cast<unsigned char>(text[i])) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+      return 1;
+    case 0xC2:
+      return i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85 ? 2 : 0;
+    case 0xE2:
+      if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+        const auto b = static_cast<unsigned char>(text[i + 2]);
+        if (b == 0xA8 || b == 0xA9) return 3;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+template <typename F>
+void for_each_line(std::string_view text, F&& f) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = break_length(text, i);
+    if (n == 0) {
+      ++i;
+      continue;
+    }
+    f(text.substr(start, i - start));
+    i += n;
+    start = i;
+  }
+  if (start < text.size()) f(text.substr(start));
+}
+
+// Code points that are decimal digits (any script) become ASCII digits, so
+// the number readers accept what a user's tool may have written; anything
+// else non-ASCII makes the text unreadable (nullopt).
+std::optional<std::string> ascii_digits(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U8_NEXT(text.data(), i, text.size(), c);
+    if (c >= 0 && c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
+      out.push_back(static_cast<char>('0' + u_charDigitValue(c)));
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+std::optional<long long> read_integer(std::string_view text) {
+  auto ascii = ascii_digits(text);
+  if (!ascii) return std::nullopt;
+  std::string_view s = *ascii;
+  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
+  long long value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+bool equals_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+std::optional<double> read_real(std::string_view text) {
+  auto ascii = ascii_digits(text);
+  if (!ascii) return std::nullopt;
+  std::string_view s = *ascii;
+  bool negative = false;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
+  // Spelled-out infinities and NaN read as such; "nan(...)" payloads do not.
+  if (equals_ci(s, "inf") || equals_ci(s, "infinity"))
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  if (equals_ci(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return std::nullopt;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+  if (end != s.data() + s.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large gives infinity and too small gives zero, as a typed-in number
+    // would: tell them apart by the sign of the exponent, else by the
+    // integer part.
+    const size_t e = s.find_first_of("eE");
+    bool tiny;
+    if (e != std::string_view::npos) {
+      tiny = e + 1 < s.size() && s[e + 1] == '-';
+    } else {
+      tiny = s.find_first_not_of("0.") >= s.find('.');
+    }
+    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
+  TemplateStyles out;
+  const std::string text = to_lf(ass_text);
+  const size_t begin = find_heading(text, "[V4+ Styles]");
+  if (begin == std::string::npos) return out;
+  const size_t end = text.find("\n[", begin);
+  const std::string_view block =
+      std::string_view(text).substr(begin, end == std::string::npos ? end : end - begin);
+  for_each_line(block, [&](std::string_view line) {
+    if (!trim(line).starts_with("Style:")) return;
+    const std::string_view content = trim(line.substr(line.find(':') + 1));
+    out.names.emplace_back(trim(content.substr(0, content.find(','))));
+  });
+  out.block = std::string(trim(block));
+  return out;
+}
+
+StyleFields parse_style_line_to_dict(std::string_view style_line) {
+  std::vector<std::string_view> pieces;
+  for (size_t start = 0;;) {
+    const size_t comma = style_line.find(',', start);
+    pieces.push_back(trim(style_line.substr(start, comma - start)));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+
+  StyleFields f;
+  size_t next = 0;
+  // Each reader takes the next piece; the first failure ends the reading.
+  auto text = [&](std::optional<std::string>& slot) {
+    if (next >= pieces.size()) return false;
+    slot = std::string(pieces[next++]);
+    return true;
+  };
+  auto integer = [&](std::optional<long long>& slot) {
+    if (next >= pieces.size()) return false;
+    slot = read_integer(pieces[next++]);
+    return slot.has_value();
+  };
+  auto real = [&](std::optional<double>& slot) {
+    if (next >= pieces.size()) return false;
+    slot = read_real(pieces[next++]);
+    return slot.has_value();
+  };
+  const bool complete =
+      text(f.name) && text(f.fontname) && real(f.fontsize) && text(f.primary_colour) &&
+      text(f.secondary_colour) && text(f.outline_colour) && text(f.back_colour) &&
+      integer(f.bold) && integer(f.italic) && integer(f.underline) && integer(f.strike_out) &&
+      real(f.scale_x) && real(f.scale_y) && real(f.spacing) && real(f.angle) &&
+      integer(f.border_style) && real(f.outline) && real(f.shadow) && integer(f.alignment) &&
+      integer(f.margin_l) && integer(f.margin_r) && integer(f.margin_v);
+  if (complete) {
+    // Lines written without an Encoding field mean the default character set.
+    if (pieces.size() == 22) {
+      f.encoding = 1;
+    } else {
+      integer(f.encoding);
+    }
+  }
+  return f;
+}
+
+std::string extract_ass_events_only(std::string_view ass_text, std::string_view force_style_name) {
+  std::string out;
+  const std::string text = to_lf(ass_text);
+  const size_t heading = find_heading(text, "[Events]");
+  if (heading == std::string::npos) return out;
+  for_each_line(std::string_view(text).substr(heading + 8), [&](std::string_view raw) {
+    const std::string_view line = trim(raw);
+    if (line.starts_with("Comment:")) {
+      out.append(line).push_back('\n');
+      return;
+    }
+    if (!line.starts_with("Dialogue:")) return;
+    if (force_style_name.empty()) {
+      out.append(line).push_back('\n');
+      return;
+    }
+    // The Style field lies between the third and fourth comma after the
+    // colon; a line with fewer than ten fields is not touched.
+    size_t commas[9];
+    size_t found = 0;
+    for (size_t i = line.find(':'); found < 9;) {
+      i = line.find(',', i + 1);
+      if (i == std::string_view::npos) break;
+      commas[found++] = i;
+    }
+    if (found < 9) {
+      out.append(line).push_back('\n');
+      return;
+    }
+    out.append(line.substr(0, commas[2] + 1));
+    out.append(force_style_name);
+    out.append(line.substr(commas[3])).push_back('\n');
+  });
+  return out;
+}
+
+}  // namespace subtitle

@@ -1,0 +1,244 @@
+#include "subtitle/ass_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace subtitle {
+namespace {
+
+constexpr std::string_view kStylesFormat =
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding";
+constexpr std::string_view kDefaultStyle =
+    "Default,Microsoft YaHei,56,&H00FFFFFF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,100,100,"
+    "0.0,0.0,1,2.5,1.0,2,10,10,30,1";
+
+std::string template_text(std::string_view eol) {
+  std::string t;
+  for (std::string_view line :
+       {std::string_view("[Script Info]"), std::string_view("Title: Template (with TKCFG)"),
+        std::string_view("ScriptType: v4.00+"), std::string_view(""),
+        std::string_view("[V4+ Styles]"), kStylesFormat}) {
+    t.append(line).append(eol);
+  }
+  t.append("Style: ").append(kDefaultStyle).append(eol);
+  t.append(eol).append("[Events]").append(eol);
+  t.append("Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
+  t.append(eol).append(";TKCFG={\"a\":1}").append(eol);
+  return t;
+}
+
+TEST(ExtractStyles, TemplateWrittenByUsGivesSectionAndName) {
+  const std::string block =
+      "[V4+ Styles]\n" + std::string(kStylesFormat) + "\nStyle: " + std::string(kDefaultStyle);
+  for (std::string_view eol : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+    const TemplateStyles s = extract_styles_from_ass_template(template_text(eol));
+    ASSERT_TRUE(s.block.has_value());
+    EXPECT_EQ(*s.block, block);
+    EXPECT_EQ(s.names, std::vector<std::string>{"Default"});
+  }
+}
+
+TEST(ExtractStyles, SectionBoundaries) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> block;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      // Directly followed by the next heading, no empty line between.
+      {"[V4+ Styles]\nStyle: A,x\n[Events]\nDialogue: x", "[V4+ Styles]\nStyle: A,x", {"A"}},
+      // At the end of the text, trailing blanks trimmed.
+      {"[Script Info]\n[V4+ Styles]\nStyle: A,x\n\n  \n", "[V4+ Styles]\nStyle: A,x", {"A"}},
+      // The heading as the file spells it.
+      {"[v4+ styles]\nStyle: A,x", "[v4+ styles]\nStyle: A,x", {"A"}},
+      // SSA's heading is another section.
+      {"[V4 Styles]\nStyle: A,x", std::nullopt, {}},
+      {"", std::nullopt, {}},
+      // A section without styles still gives its block.
+      {"[V4+ Styles]\nFormat: Name\n[Events]", "[V4+ Styles]\nFormat: Name", {}},
+      // Indented Style lines count, lower-case "style:" and comments do not;
+      // names are trimmed, may hold ":" and blanks, repeat, or be empty.
+      {"[V4+ Styles]\n  Style: Main Title ,Arial,56\n\tStyle: A:B,Arial\nstyle: low,x\n"
+       "; Style: note\nStyle: A:B\nStyle: ,x\nStyle:",
+       "[V4+ Styles]\n  Style: Main Title ,Arial,56\n\tStyle: A:B,Arial\nstyle: low,x\n"
+       "; Style: note\nStyle: A:B\nStyle: ,x\nStyle:",
+       {"Main Title", "A:B", "A:B", "", ""}},
+      // A "[" that does not start a line does not end the section.
+      {"[V4+ Styles]\nStyle: [x],y\n[Events]", "[V4+ Styles]\nStyle: [x],y", {"[x]"}},
+      // Line and paragraph separators split lines for the names only.
+      {"[V4+ Styles]\nStyle: A,x\u2028Style: B,y",
+       "[V4+ Styles]\nStyle: A,x\u2028Style: B,y",
+       {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TemplateStyles s = extract_styles_from_ass_template(c.text);
+    EXPECT_EQ(s.block, c.block);
+    EXPECT_EQ(s.names, c.names);
+  }
+}
+
+TEST(ParseStyleLine, DefaultStyleGivesAllFields) {
+  StyleFields want;
+  want.name = "Default";
+  want.fontname = "Microsoft YaHei";
+  want.fontsize = 56.0;
+  want.primary_colour = "&H00FFFFFF";
+  want.secondary_colour = "&H00FFFF00";
+  want.outline_colour = "&H00000000";
+  want.back_colour = "&H50000000";
+  want.bold = want.italic = want.underline = want.strike_out = 0;
+  want.scale_x = want.scale_y = 100.0;
+  want.spacing = want.angle = 0.0;
+  want.border_style = 1;
+  want.outline = 2.5;
+  want.shadow = 1.0;
+  want.alignment = 2;
+  want.margin_l = want.margin_r = 10;
+  want.margin_v = 30;
+  want.encoding = 1;
+  EXPECT_EQ(parse_style_line_to_dict(kDefaultStyle), want);
+
+  // Without Encoding (22 fields) the default character set is assumed; with
+  // blanks around the pieces and a negative Bold.
+  StyleFields f = parse_style_line_to_dict(
+      " Default , Microsoft YaHei ,56,&H00FFFFFF,&H00FFFF00,&H00000000,&H50000000,-1,0,0,0,"
+      "100,100,0.0,0.0,1,2.5,1.0,2,10,10,30");
+  EXPECT_EQ(f.name, "Default");
+  EXPECT_EQ(f.fontname, "Microsoft YaHei");
+  EXPECT_EQ(f.bold, -1);
+  EXPECT_EQ(f.margin_v, 30);
+  EXPECT_EQ(f.encoding, 1);
+
+  f = parse_style_line_to_dict(std::string(kDefaultStyle.substr(0, kDefaultStyle.size() - 1)) +
+                               "128,extra");
+  EXPECT_EQ(f.encoding, 128);
+}
+
+TEST(ParseStyleLine, StopsAtFirstUnreadableField) {
+  // Bold "yes": Name to BackColour.
+  StyleFields f = parse_style_line_to_dict("S,Arial,20,&H1,&H2,&H3,&H4,yes,0,0,0,100");
+  EXPECT_EQ(f.back_colour, "&H4");
+  EXPECT_FALSE(f.bold.has_value());
+  EXPECT_FALSE(f.scale_x.has_value());
+
+  f = parse_style_line_to_dict("S,Arial,abc,&H1");
+  EXPECT_EQ(f.fontname, "Arial");
+  EXPECT_FALSE(f.fontsize.has_value());
+  EXPECT_FALSE(f.primary_colour.has_value());
+
+  f = parse_style_line_to_dict("");
+  EXPECT_EQ(f.name, "");
+  EXPECT_FALSE(f.fontname.has_value());
+
+  // An integer field holding "1.0" is no integer.
+  f = parse_style_line_to_dict("S,Arial,20,&H1,&H2,&H3,&H4,1.0");
+  EXPECT_FALSE(f.bold.has_value());
+  EXPECT_EQ(f.back_colour, "&H4");
+
+  // 21 fields: MarginV is missing, so Encoding is not assumed either.
+  f = parse_style_line_to_dict(kDefaultStyle.substr(0, kDefaultStyle.rfind(",30,1")));
+  EXPECT_EQ(f.margin_r, 10);
+  EXPECT_FALSE(f.margin_v.has_value());
+  EXPECT_FALSE(f.encoding.has_value());
+}
+
+TEST(ParseStyleLine, NumberForms) {
+  struct Case {
+    const char* text;
+    std::optional<double> real;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case reals[] = {
+      {"56", 56.0},
+      {"2.5", 2.5},
+      {"1e2", 100.0},
+      {"-12.5", -12.5},
+      {"+3", 3.0},
+      {".5", 0.5},
+      {"5.", 5.0},
+      {"1E-2", 0.01},
+      {"inf", inf},
+      {"-Infinity", -inf},
+      {"1e999", inf},
+      {"1e-999", 0.0},
+      {"５６", 56.0},
+      {"", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e", std::nullopt},
+      {"--1", std::nullopt},
+      {"1 2", std::nullopt},
+      {"nan(1)", std::nullopt},
+  };
+  for (const Case& c : reals) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_style_line_to_dict(std::string("S,F,") + c.text).fontsize, c.real);
+  }
+  EXPECT_TRUE(std::isnan(*parse_style_line_to_dict("S,F,nan").fontsize));
+
+  struct IntCase {
+    const char* text;
+    std::optional<long long> value;
+  };
+  const IntCase ints[] = {
+      {"0", 0},
+      {"-1", -1},
+      {"+7", 7},
+      {"１", 1},
+      {"1.0", std::nullopt},
+      {"1e2", std::nullopt},
+      {"", std::nullopt},
+      {"+-1", std::nullopt},
+      {"99999999999999999999", std::nullopt},
+  };
+  for (const IntCase& c : ints) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_style_line_to_dict(std::string("S,F,1,a,b,c,d,") + c.text).bold, c.value);
+  }
+}
+
+TEST(ExtractEvents, TakesDialogueAndCommentAfterHeading) {
+  const std::string text =
+      "[Script Info]\r\nDialogue: 0,0:00:00.00,0:00:01.00,Old,,0,0,0,,before heading\r\n"
+      "[events]\r\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n"
+      "  Dialogue: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,Hi, there  \r\n"
+      "\r\n"
+      "Comment: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,note\r\n"
+      "Picture: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,x.png\r\n"
+      "; comment\r\n"
+      "dialogue: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,lower case\r\n"
+      "Dialogue: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,cut\u2028Dialogue: 1,a,b,Old,,0,0,0,,"
+      "second\u0085tail\r\n"
+      "Dialogue: short,Old\r\n"
+      "[Fonts]\r\nDialogue:0,a,b,Old,n,1,2,3,e,after fonts";
+  EXPECT_EQ(extract_ass_events_only(text),
+            "Dialogue: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,Hi, there\n"
+            "Comment: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,note\n"
+            "Dialogue: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,cut\n"
+            "Dialogue: 1,a,b,Old,,0,0,0,,second\n"
+            "Dialogue: short,Old\n"
+            "Dialogue:0,a,b,Old,n,1,2,3,e,after fonts\n");
+  EXPECT_EQ(extract_ass_events_only(text, "Default"),
+            "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,Hi, there\n"
+            "Comment: 0,0:00:01.00,0:00:03.00,Old,,0,0,0,,note\n"
+            "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,cut\n"
+            "Dialogue: 1,a,b,Default,,0,0,0,,second\n"
+            "Dialogue: short,Old\n"
+            "Dialogue:0,a,b,Default,n,1,2,3,e,after fonts\n");
+}
+
+TEST(ExtractEvents, NothingToTake) {
+  EXPECT_EQ(extract_ass_events_only("", "Default"), "");
+  EXPECT_EQ(extract_ass_events_only("[Script Info]\nDialogue: 0,a,b,S,,0,0,0,,x"), "");
+  EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: Layer\n\n"), "");
+  EXPECT_EQ(extract_ass_events_only("[Events]"), "");
+}
+
+}  // namespace
+}  // namespace subtitle
