@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace subtitle {
 
 bool is_space(char32_t c) {
@@ -70,6 +73,50 @@ std::u32string to_u32(std::string_view utf8) {
     }
   }
   return out;
+}
+
+size_t valid_utf8_prefix(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    // Subtitle text is mostly ASCII; test eight bytes at a time.
+    while (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080u) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned b0 = p[i];
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    // The second byte's range depends on the lead (Unicode table 3-7); the
+    // narrow ranges exclude overlong forms, surrogates and beyond U+10FFFF.
+    size_t len;
+    unsigned lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      if (b0 == 0xE0) lo = 0xA0;
+      if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      if (b0 == 0xF0) lo = 0x90;
+      if (b0 == 0xF4) hi = 0x8F;
+    } else {
+      return i;
+    }
+    if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return i;
+    for (size_t k = 2; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return i;
+    }
+    i += len;
+  }
+  return n;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -13,6 +13,11 @@ bool is_space(char32_t c);
 /// U+FFFD, one per byte, so nothing is lost silently in the middle of a text.
 std::u32string to_u32(std::string_view utf8);
 
+/// Length of the longest prefix made of well-formed UTF-8 sequences (no
+/// overlong forms, surrogates or values above U+10FFFF); the whole size when
+/// the text is valid. The same rule as to_u32, built for speed.
+size_t valid_utf8_prefix(std::string_view bytes);
+
 /// Code points to UTF-8. Surrogates and values above U+10FFFF become U+FFFD.
 std::string to_utf8(std::u32string_view text);
 void append_utf8(std::string& out, char32_t c);

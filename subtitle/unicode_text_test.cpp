@@ -1,13 +1,17 @@
 #include "subtitle/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
+
+#include <random>
+#include <string>
 
 namespace subtitle {
 namespace {
 
 TEST(UnicodeText, WhiteSpaceSet) {
-  for (char32_t c : {0x09, 0x0A, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A,
-                     0x2028, 0x2029, 0x202F, 0x205F, 0x3000}) {
+  for (char32_t c : {0x09, 0x0A, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028,
+                     0x2029, 0x202F, 0x205F, 0x3000}) {
     SCOPED_TRACE(static_cast<unsigned>(c));
     EXPECT_TRUE(is_space(c));
   }
@@ -34,6 +38,48 @@ TEST(UnicodeText, Utf8RoundTripAndInvalidBytes) {
   EXPECT_EQ(U"\uFFFD(", to_u32("\xC3("));
   EXPECT_EQ(U"\uFFFD\uFFFD\uFFFD", to_u32("\xED\xA0\x80"));  // an encoded surrogate
   EXPECT_EQ(U"\uFFFD", to_u32("\xF4"));                      // cut short
+}
+
+TEST(UnicodeText, DecimalDigitsOfEveryScript) {
+  EXPECT_EQ(7, decimal_digit(U'7'));
+  EXPECT_EQ(7, decimal_digit(U'\uFF17'));  // full-width
+  EXPECT_EQ(7, decimal_digit(U'\u0667'));  // Arabic-Indic
+  EXPECT_EQ(0, decimal_digit(U'\U0001D7CE'));
+  for (char32_t c : {U'a', U'/', U':', U'\u4E03', U'\u2167', U'\u00B2'}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_EQ(-1, decimal_digit(c));  // letters, Han and Roman numerals, superscripts
+  }
+}
+
+// ICU's strict UTF-8 converter is the reference for what counts as valid;
+// random strings built from the bytes around every boundary must agree.
+TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
+  const unsigned char pool[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xFE, 0xFF};
+  UErrorCode err = U_ZERO_ERROR;
+  UConverter* utf8 = ucnv_open("UTF-8", &err);
+  ASSERT_TRUE(U_SUCCESS(err));
+  ucnv_setToUCallBack(utf8, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  std::mt19937 random(42);
+  for (int round = 0; round < 200000; ++round) {
+    std::string bytes(random() % 12, '\0');
+    for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
+    if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
+
+    err = U_ZERO_ERROR;
+    UChar out[64];
+    ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+    const bool icu_valid = U_SUCCESS(err);
+    ASSERT_EQ(icu_valid, valid_utf8_prefix(bytes) == bytes.size()) << testing::PrintToString(bytes);
+    if (!icu_valid) {
+      const size_t prefix = valid_utf8_prefix(bytes);
+      err = U_ZERO_ERROR;
+      ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix), &err);
+      ASSERT_TRUE(U_SUCCESS(err)) << testing::PrintToString(bytes);
+    }
+  }
+  ucnv_close(utf8);
 }
 
 }  // namespace

@@ -1,0 +1,221 @@
+#include "subtitle/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+namespace subtitle {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+TEST(DecodeText, ChainOfEncodings) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"empty", "", ""},
+      {"utf-8 with mark and CR LF",
+       "\xEF\xBB\xBF"
+       "a\r\nb\rc\n\r\n",
+       "a\nb\nc\n\n"},
+      {"a mark inside stays", "x\xEF\xBB\xBFy", "x\xEF\xBB\xBFy"},
+      {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
+      {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
+      {"gb18030 four bytes", "\x95\x32\x82\x36\r", "\U00020000\n"},
+      // One damaged byte of UTF-8 "中文字幕": GB18030 accepts the bytes, so the
+      // text comes out garbled rather than short.
+      {"damaged utf-8 as gb18030", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95",
+       "\u6D93\uE15F\u6705\u701B\u6940\u7BB7"},
+      // Bytes GB18030 refuses as well: undecodable bytes are dropped and
+      // nothing else is touched, line ends and mark included.
+      {"byte 80",
+       "a\x80\xE4\xB8\xAD"
+       "b\r\n",
+       "a中b\r\n"},
+      {"byte FF", "\xFF\xE4\xB8\xAD\r", "中\r"},
+      {"cut off at the end", "\xE4\xB8\xAD\xE4\xB8", "中"},
+      {"encoded surrogate", "x\xED\xA0\x80y", "xy"},
+      {"mark kept in the last step",
+       "\xEF\xBB\xBF"
+       "a\xFF",
+       "\xEF\xBB\xBF"
+       "a"},
+      {"utf-16le",
+       "\xFF\xFE"
+       "a\0\r\0\n\0\x2D\x4E\r\0"s,
+       "a\n中\n"},
+      {"utf-16be with pair", "\xFE\xFF\xD8\x3D\xDE\x00\0\n"s, "\U0001F600\n"},
+      {"utf-16 lone surrogates and odd byte",
+       "\xFF\xFE\x00\xD8"
+       "a\0\x00\xDC\x00\xD8"
+       "b"s,
+       "a"},
+      {"utf-32le",
+       "\xFF\xFE\0\0"
+       "a\0\0\0\0\0\x11\0\x00\xF6\x01\0\r\0\0\0"s,
+       "a\U0001F600\n"},
+      {"utf-32be and cut-off unit", "\0\0\xFE\xFF\0\0\x4E\x2D\0\0\0"s, "中"},
+      {"utf-32le mark alone", "\xFF\xFE\0\0"s, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.text, decode_text(c.bytes));
+  }
+}
+
+class TextFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("velmora-text-file-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static std::string bytes_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  static void put(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(TextFileTest, ReadsWholeFileThroughTheChain) {
+  put(dir_ / "gb.srt", "1\r\n\xD6\xD0\xCE\xC4\r\n");
+  EXPECT_EQ("1\n中文\n", safe_read_text(dir_ / "gb.srt"));
+  put(dir_ / "empty.txt", "");
+  EXPECT_EQ("", safe_read_text(dir_ / "empty.txt"));
+}
+
+TEST_F(TextFileTest, ReadFailuresNameThePathAndTheCause) {
+  for (const fs::path& p : {dir_ / "missing.srt", dir_}) {
+    SCOPED_TRACE(p.string());
+    try {
+      safe_read_text(p);
+      ADD_FAILURE() << "no exception";
+    } catch (const fs::filesystem_error& e) {
+      EXPECT_EQ(p, e.path1());
+      EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+      EXPECT_TRUE(e.code()) << e.what();
+    }
+  }
+}
+
+TEST_F(TextFileTest, WritesUtf8WithTheChosenLineEndAndCreatesFolders) {
+  const fs::path nested = dir_ / "a" / "b" / "c" / "out.ass";
+  write_text(nested, "a\nb\n");
+  EXPECT_EQ("a\nb\n", bytes_of(nested));
+
+  write_text(dir_ / "win.ass", "a\nb\n", "\r\n");
+  EXPECT_EQ("a\r\nb\r\n", bytes_of(dir_ / "win.ass"));  // no mark in front
+  // A CR already in the text is not a line end of ours and stays as it is.
+  write_text(dir_ / "cr.ass", "x\ry\n中", "\r\n");
+  EXPECT_EQ("x\ry\r\n中", bytes_of(dir_ / "cr.ass"));
+}
+
+TEST_F(TextFileTest, ReplacesAnExistingFileWhole) {
+  const fs::path p = dir_ / "movie.ass";
+  put(p, std::string(10000, 'x'));
+  write_text(p, "short\n");
+  EXPECT_EQ("short\n", bytes_of(p));
+  EXPECT_EQ(std::vector<std::string>{"movie.ass"}, entries());  // no temporary left over
+  EXPECT_EQ("short\n", safe_read_text(p));
+}
+
+TEST_F(TextFileTest, FolderBlockedByAFileFails) {
+  put(dir_ / "blocker", "keep");
+  EXPECT_THROW(write_text(dir_ / "blocker" / "out.ass", "x"), fs::filesystem_error);
+  EXPECT_EQ("keep", bytes_of(dir_ / "blocker"));
+}
+
+TEST_F(TextFileTest, TargetThatIsAFolderFailsAndLeavesNoTemporary) {
+  fs::create_directory(dir_ / "out.ass");
+  EXPECT_THROW(write_text(dir_ / "out.ass", "x"), fs::filesystem_error);
+  EXPECT_EQ(std::vector<std::string>{"out.ass"}, entries());
+}
+
+#ifndef _WIN32
+// A write cut short (as on a full disk) must leave the previous file as it was
+// and no partial file beside it. A file-size limit makes the write fail for
+// every user, root included.
+TEST_F(TextFileTest, FailedWriteKeepsThePreviousContent) {
+  const fs::path p = dir_ / "movie.ass";
+  put(p, "old content\n");
+
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  bool threw = false;
+  std::string message;
+  try {
+    write_text(p, std::string(1 << 20, 'y'));
+  } catch (const fs::filesystem_error& e) {
+    threw = true;
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_TRUE(threw);
+  EXPECT_NE(message.find(p.string()), std::string::npos) << message;
+  EXPECT_EQ("old content\n", bytes_of(p));
+  EXPECT_EQ(std::vector<std::string>{"movie.ass"}, entries());
+}
+
+TEST_F(TextFileTest, WriteThroughASymlinkReplacesItsTarget) {
+  put(dir_ / "real.ass", "old");
+  fs::create_symlink("real.ass", dir_ / "link.ass");
+  write_text(dir_ / "link.ass", "new\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.ass"));
+  EXPECT_EQ("new\n", bytes_of(dir_ / "real.ass"));
+}
+#endif
+
+// Real files: the same subtitle stored as UTF-8, UTF-16 and UTF-32 with byte
+// order marks reads as one text; a GB2312 file reads as Chinese.
+TEST(TextFileCorpus, EncodingsOfOneSubtitleAgree) {
+  const fs::path corpus = fs::path(VELMORA_CORPUS_DIR) / "srt";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+
+  const std::string utf8 = safe_read_text(corpus / "pysrt__tests__static__bom-utf-8.srt");
+  EXPECT_TRUE(utf8.starts_with("1\n00:00:"));
+  for (const char* name : {"bom-utf-16-le", "bom-utf-16-be", "bom-utf-32-le", "bom-utf-32-be"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(utf8, safe_read_text(corpus / ("pysrt__tests__static__"s + name + ".srt")));
+  }
+  const std::string gb = safe_read_text(corpus / "cdown-srt__srt_tools__tests__files__gb2312.srt");
+  EXPECT_NE(gb.find("宇宙守护神  保护我们远离邪恶\n"), std::string::npos) << gb;
+}
+
+}  // namespace
+}  // namespace subtitle
