@@ -1,1 +1,36 @@
-int main() { return 0; }
+// Velmora: converts subtitle files into ASS files that share one style.
+#include <tcl.h>
+#include <tk.h>
+
+#include <iostream>
+
+#include "app/app.h"
+#include "tk/interp.h"
+
+int main(int, char** argv) {
+  Tcl_FindExecutable(argv[0]);
+  try {
+    tk::Interp interp;
+    try {
+      interp.init_tk();
+    } catch (const tk::Error& e) {
+      std::cerr << "velmora: cannot open a window (" << e.what() << ")" << std::endl;
+      return 1;
+    }
+    interp.install_error_report();
+    // Drag and drop is optional: without tkdnd the window simply takes none.
+    try {
+      interp.call({"package", "require", "tkdnd"});
+    } catch (const tk::Error&) {
+    }
+    velmora::choose_theme(interp);
+    {
+      velmora::App app(interp, std::make_unique<velmora::TkDialogs>(interp));
+      Tk_MainLoop();
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "velmora: " << e.what() << std::endl;
+    return 1;
+  }
+  return 0;
+}

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
+#include "app/app.h"
+#include "testing/scripted_dialogs.h"
 #include "tk/interp.h"
 
 namespace testing_support {
@@ -13,6 +16,28 @@ class TkTest : public ::testing::Test {
  protected:
   void SetUp() override;
   std::unique_ptr<tk::Interp> interp;
+};
+
+/// A whole App on the test display, with scripted dialogs. Tests that need
+/// to prepare the interpreter or the working folder first call make_app()
+/// themselves; the others get one from SetUp.
+class AppTest : public TkTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual bool app_in_setup() const { return true; }
+  void make_app();
+  /// The whole text of the log panel.
+  std::string log_text();
+
+  ScriptedDialogs* dialogs = nullptr;  // owned by the app
+  std::unique_ptr<velmora::App> app;
+};
+
+/// An AppTest that leaves creating the App to the test.
+class LateAppTest : public AppTest {
+ protected:
+  bool app_in_setup() const override { return false; }
 };
 
 }  // namespace testing_support

@@ -1,9 +1,8 @@
 // Test entry for everything that needs Tk. Each test runs in a fresh,
 // empty working folder so that the default template of one test (or of the
 // developer's own checkout) never leaks into another.
-#include <tcl.h>
-
 #include <gtest/gtest.h>
+#include <tcl.h>
 
 #include <filesystem>
 #include <random>

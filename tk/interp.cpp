@@ -45,6 +45,10 @@ Word::Word(std::initializer_list<Word> list) : obj_(Tcl_NewListObj(0, nullptr)) 
   for (const auto& item : list) Tcl_ListObjAppendElement(nullptr, obj_.get(), item.obj().get());
 }
 
+Word::Word(const std::vector<Word>& list) : obj_(Tcl_NewListObj(0, nullptr)) {
+  for (const auto& item : list) Tcl_ListObjAppendElement(nullptr, obj_.get(), item.obj().get());
+}
+
 Interp::Interp() : interp_(Tcl_CreateInterp()) {
   if (Tcl_Init(interp_) != TCL_OK) {
     const std::string message = Tcl_GetStringResult(interp_);

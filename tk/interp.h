@@ -59,6 +59,7 @@ class Word {
   Word(double value) : obj_(Tcl_NewDoubleObj(value)) {}
   Word(const std::vector<std::string>& list);
   Word(std::initializer_list<Word> list);
+  Word(const std::vector<Word>& list);
   Word(Obj obj) : obj_(std::move(obj)) {}
   const Obj& obj() const { return obj_; }
 

@@ -9,8 +9,13 @@ namespace {
 using testing_support::TkTest;
 
 TEST_F(TkTest, TextSurvivesTheBoundaryUnchanged) {
-  const std::string texts[] = {"", "plain", "中文 字幕", std::string("a\0b", 3), "\U0001F600 emoji",
-                               "{brace", "$dollar [cmd] \\back"};
+  const std::string texts[] = {"",
+                               "plain",
+                               "中文 字幕",
+                               std::string("a\0b", 3),
+                               "\U0001F600 emoji",
+                               "{brace",
+                               "$dollar [cmd] \\back"};
   for (const auto& text : texts) {
     SCOPED_TRACE(text);
     interp->set_var("::v", text);

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.h"
+#include "app/settings.h"
+#include "tk/interp.h"
+
+namespace velmora {
+
+/// The one object of a running program: every setting, the input list, the
+/// output folder, the template state, the preview state and the main window.
+class App {
+ public:
+  App(tk::Interp& interp, std::unique_ptr<Dialogs> dialogs);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  void _build_ui();
+  void _setup_drop_zone();
+  std::vector<std::string> _parse_drop_paths(const std::string& data);
+  void _on_drop_files(const std::string& data);
+  std::vector<std::string> _collect_supported_files(const std::string& path);
+  void _add_input_paths(const std::vector<std::string>& paths, const std::string& source = "添加");
+  void _refresh_input_label();
+  void select_input_folder();
+  void remove_selected_inputs();
+  void _refresh_font_list();
+  void select_external_font();
+  void pick_color(Setting& var_hex);
+  void select_input_files();
+  void select_output_dir();
+  void _apply_template_cfg_if_any(const std::string& txt);
+  void select_ass_template();
+  void _toggle_template();
+  void clear_inputs();
+  void log(const std::string& msg);
+  void convert_all();
+  std::string _build_header_using_template();
+  std::string _build_header_custom();
+  std::string _build_full_template_text();
+  void save_current_as_template();
+  void _populate_from_template_style();
+  void open_preview_window();
+  void _on_close_preview();
+  void _bind_live_refresh();
+  void _refresh_preview_if_open();
+  void _try_load_default_template();
+
+  // Settings, in the order the constructor creates them.
+  Setting style_name{"style_name", Kind::Text, "Default"};
+  Setting font_name{"font_name", Kind::Text, "Microsoft YaHei"};
+  Setting external_font_path{"external_font_path", Kind::Text, ""};
+  Setting font_size{"font_size", Kind::Integer, "56"};
+  Setting primary_hex{"primary_hex", Kind::Text, "#FFFFFF"};
+  Setting secondary_hex{"secondary_hex", Kind::Text, "#00FFFF"};
+  Setting outline_hex{"outline_hex", Kind::Text, "#000000"};
+  Setting back_hex{"back_hex", Kind::Text, "#000000"};
+  Setting alpha_primary{"alpha_primary", Kind::Integer, "0"};
+  Setting alpha_secondary{"alpha_secondary", Kind::Integer, "0"};
+  Setting alpha_outline{"alpha_outline", Kind::Integer, "0"};
+  Setting alpha_back{"alpha_back", Kind::Integer, "80"};
+  Setting bold{"bold", Kind::Integer, "0"};
+  Setting italic{"italic", Kind::Integer, "0"};
+  Setting underline{"underline", Kind::Integer, "0"};
+  Setting strikeout{"strikeout", Kind::Integer, "0"};
+  Setting scalex{"scalex", Kind::Integer, "100"};
+  Setting scaley{"scaley", Kind::Integer, "100"};
+  Setting spacing{"spacing", Kind::Real, "0.0"};
+  Setting angle{"angle", Kind::Real, "0.0"};
+  Setting borderstyle{"borderstyle", Kind::Integer, "1"};
+  Setting outline_w{"outline_w", Kind::Real, "2.5"};
+  Setting shadow_w{"shadow_w", Kind::Real, "1.0"};
+  Setting alignment{"alignment", Kind::Integer, "2"};
+  Setting margin_l{"margin_l", Kind::Integer, "10"};
+  Setting margin_r{"margin_r", Kind::Integer, "10"};
+  Setting margin_v{"margin_v", Kind::Integer, "30"};
+  Setting playresx{"playresx", Kind::Integer, "1920"};
+  Setting playresy{"playresy", Kind::Integer, "1080"};
+  Setting per_line_sec{"per_line_sec", Kind::Real, "3.0"};
+  Setting gap_sec{"gap_sec", Kind::Real, "0.0"};
+  Setting start_offset{"start_offset", Kind::Real, "0.0"};
+  Setting wrap_enabled{"wrap_enabled", Kind::Integer, "0"};
+  Setting wrap_units{"wrap_units", Kind::Real, "20.0"};
+  Setting use_template{"use_template", Kind::Integer, "0"};
+  Setting template_style_name{"template_style_name", Kind::Text, ""};
+  Setting auto_save_default{"auto_save_default", Kind::Integer, "1"};
+  Setting preview_text{"preview_text", Kind::Text,
+                       "这是预览文本（\\N 为强制换行）。\nThis is a preview text."};
+
+  /// All 38 settings in creation order.
+  std::array<Setting*, 38> all_settings();
+  /// The 31 settings the preview follows, in the order their watchers go on.
+  std::array<Setting*, 31> watched_settings();
+
+  // Plain state.
+  tk::Interp& interp;
+  std::unique_ptr<Dialogs> dialogs;
+  std::string root = ".";
+  std::vector<std::string> input_files;
+  std::set<std::string> input_file_set;
+  std::string output_dir;
+  std::optional<std::string> ass_template_block;
+  std::vector<std::string> ass_template_names;
+  std::optional<std::string> preview_win;
+  std::optional<std::string> preview_canvas;
+  std::string preview_bg;
+  std::vector<std::string> font_families;
+
+  // Controls that other parts of the program touch.
+  const std::string lbl_input = ".top.lbl_input";
+  const std::string list_wrap = ".top.list_wrap";
+  const std::string lst_inputs = ".top.list_wrap.lst_inputs";
+  const std::string drop_hint_var = "::velmora::drop_hint_var";
+  const std::string lbl_drop_hint = ".top.lbl_drop_hint";
+  const std::string outdir_display = ".top.out_wrap.outdir_display";
+  const std::string cmb_font = ".panel.cmb_font";
+  const std::string lbl_template = ".tpl.lbl_template";
+  const std::string cmb_template_style = ".tpl.cmb_template_style";
+  const std::string txt_log = ".log_frame.txt_log";
+
+ private:
+  void spinbox(const std::string& path, Setting& s, double from, double to, double step, int width);
+  void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);
+  /// Registers a Tcl command that runs `action`; returns its name.
+  std::string command(const std::string& name, std::function<void()> action);
+  std::vector<std::string> commands_;
+};
+
+/// Uses the first of the preferred themes that Tk offers; any failure keeps
+/// Tk's own look.
+void choose_theme(tk::Interp& interp);
+
+}  // namespace velmora

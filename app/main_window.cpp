@@ -1,0 +1,338 @@
+#include <iostream>
+
+#include "app/app.h"
+
+namespace velmora {
+
+namespace {
+
+using Words = std::initializer_list<tk::Word>;
+
+// A frame that holds one area of the main window.
+struct Area {
+  const char* path;
+  const char* title;  // nullptr: a plain frame
+  bool grows;
+  int pad_above, pad_below;
+};
+
+constexpr Area kAreas[] = {
+    {".top", "文件与输出", false, 8, 8},
+    {".panel", "样式与参数", true, 8, 8},
+    {".txt_frame", "TXT 时间参数", false, 0, 8},
+    {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）", false, 0, 8},
+    {".tpl", "模板", false, 0, 8},
+    {".ops", nullptr, false, 0, 8},
+    {".log_frame", "日志", true, 0, 10},
+};
+
+}  // namespace
+
+void App::_build_ui() {
+  auto& t = interp;
+  t.call({"namespace", "eval", "::velmora::cmd", ""});
+  t.set_var(drop_hint_var, "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）");
+
+  auto area = [&](const Area& a) {
+    if (a.title)
+      t.call({"ttk::labelframe", a.path, "-text", a.title});
+    else
+      t.call({"ttk::frame", a.path});
+    t.call({"pack", a.path, "-side", "top", "-fill", a.grows ? "both" : "x", "-expand",
+            a.grows ? 1 : 0, "-padx", 10, "-pady", Words{a.pad_above, a.pad_below}});
+  };
+  auto button = [&](const std::string& path, const char* text, const std::string& cmd) {
+    t.call({"ttk::button", path, "-text", text, "-command", cmd});
+  };
+  auto label = [&](const std::string& path, const char* text) {
+    t.call({"ttk::label", path, "-text", text});
+  };
+  auto grid = [&](std::vector<tk::Word> words) {
+    words.insert(words.begin(), "grid");
+    t.call(words);
+  };
+  auto spin = [this](auto&&... args) { spinbox(args...); };
+
+  // Area 1: files and output.
+  area(kAreas[0]);
+  t.call({"ttk::frame", ".top.file_ops"});
+  button(".top.file_ops.add_files", "添加文件",
+         command("select_input_files", [this] { select_input_files(); }));
+  button(".top.file_ops.add_folder", "添加文件夹",
+         command("select_input_folder", [this] { select_input_folder(); }));
+  button(".top.file_ops.remove", "移除选中",
+         command("remove_selected_inputs", [this] { remove_selected_inputs(); }));
+  const std::string clear = command("clear_inputs", [this] { clear_inputs(); });
+  button(".top.file_ops.clear", "清空", clear);
+  t.call({"pack", ".top.file_ops.add_files", "-side", "left", "-padx", Words{0, 6}});
+  for (const char* b : {".top.file_ops.add_folder", ".top.file_ops.remove", ".top.file_ops.clear"})
+    t.call({"pack", b, "-side", "left", "-padx", 6});
+  grid({".top.file_ops", "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
+        "-pady", Words{6, 4}});
+
+  label(lbl_input, "未添加文件");
+  grid({lbl_input, "-row", 1, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6, "-pady",
+        Words{0, 4}});
+
+  t.call({"ttk::frame", list_wrap});
+  t.call({"listbox", lst_inputs, "-height", 4, "-selectmode", "extended", "-activestyle", "none",
+          "-yscrollcommand", Words{".top.list_wrap.ybar", "set"}});
+  t.call({"ttk::scrollbar", ".top.list_wrap.ybar", "-orient", "vertical", "-command",
+          Words{lst_inputs, "yview"}});
+  t.call({"pack", lst_inputs, "-side", "left", "-fill", "both", "-expand", 1});
+  t.call({"pack", ".top.list_wrap.ybar", "-side", "right", "-fill", "y"});
+  grid({list_wrap, "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "nsew", "-padx", 6,
+        "-pady", Words{0, 6}});
+
+  t.call({"ttk::label", lbl_drop_hint, "-textvariable", drop_hint_var});
+  grid({lbl_drop_hint, "-row", 3, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
+        "-pady", Words{0, 6}});
+
+  t.call({"ttk::frame", ".top.out_wrap"});
+  label(".top.out_wrap.label", "输出目录");
+  // A plain label, not a themed one: it needs the sunken white field look.
+  t.call({"label", outdir_display, "-text", "未选择", "-anchor", "w", "-relief", "sunken", "-bd", 1,
+          "-bg", "white", "-pady", 4});
+  button(".top.out_wrap.choose", "选择",
+         command("select_output_dir", [this] { select_output_dir(); }));
+  t.call({"pack", ".top.out_wrap.label", "-side", "left"});
+  t.call(
+      {"pack", outdir_display, "-side", "left", "-fill", "x", "-expand", 1, "-padx", Words{8, 8}});
+  t.call({"pack", ".top.out_wrap.choose", "-side", "left"});
+  grid({".top.out_wrap", "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-padx", 6,
+        "-pady", 6});
+
+  t.call({"grid", "columnconfigure", ".top", Words{0, 1, 2}, "-weight", 1});
+  t.call({"grid", "rowconfigure", ".top", 2, "-weight", 1});
+
+  // The log panel does not exist yet: what this logs goes to standard output.
+  _setup_drop_zone();
+
+  // Area 2: style and parameters.
+  area(kAreas[1]);
+  auto cell_label = [&](const std::string& path, const char* text, int row, int col,
+                        std::vector<tk::Word> pad = {}) {
+    label(path, text);
+    std::vector<tk::Word> words{path, "-row", row, "-column", col, "-sticky", "e"};
+    words.insert(words.end(), pad.begin(), pad.end());
+    grid(words);
+  };
+  auto cell = [&](const std::string& path, int row, int col) {
+    grid({path, "-row", row, "-column", col, "-sticky", "w"});
+  };
+  const std::vector<tk::Word> pad_x6_y4{"-padx", 6, "-pady", 4};
+  const std::vector<tk::Word> pad_x6{"-padx", 6};
+
+  cell_label(".panel.l_style", "样式名", 0, 0, pad_x6_y4);
+  t.call({"ttk::entry", ".panel.style_name", "-textvariable", style_name.var(), "-width", 14});
+  cell(".panel.style_name", 0, 1);
+  cell_label(".panel.l_font", "字体名", 0, 2, pad_x6);
+  t.call({"ttk::combobox", cmb_font, "-textvariable", font_name.var(), "-width", 20, "-values",
+          font_families});
+  cell(cmb_font, 0, 3);
+  t.call({"bind", cmb_font, "<<ComboboxSelected>>",
+          command("font_chosen", [this] { _refresh_preview_if_open(); })});
+  cell_label(".panel.l_size", "字号", 0, 4, pad_x6);
+  spin(".panel.font_size", font_size, 8, 200, 1, 6);
+  cell(".panel.font_size", 0, 5);
+  button(".panel.refresh_fonts", "刷新字体",
+         command("refresh_fonts", [this] { _refresh_font_list(); }));
+  grid({".panel.refresh_fonts", "-row", 0, "-column", 6, "-sticky", "w", "-padx", 6});
+
+  cell_label(".panel.l_extfont", "外部字体文件", 1, 0, pad_x6_y4);
+  t.call({"ttk::entry", ".panel.external_font_path", "-textvariable", external_font_path.var(),
+          "-width", 52});
+  grid({".panel.external_font_path", "-row", 1, "-column", 1, "-columnspan", 5, "-sticky", "ew"});
+  button(".panel.ext_font", "外部字体",
+         command("select_external_font", [this] { select_external_font(); }));
+  grid({".panel.ext_font", "-row", 1, "-column", 6, "-sticky", "w", "-padx", 6});
+  button(".panel.clear_ext_font", "清空外部字体",
+         command("clear_external_font", [this] { external_font_path.set(""); }));
+  grid({".panel.clear_ext_font", "-row", 1, "-column", 7, "-sticky", "w", "-padx", 6});
+
+  color_row("主文字色", primary_hex, alpha_primary, 2);
+  color_row("卡拉OK色", secondary_hex, alpha_secondary, 3);
+  color_row("描边颜色", outline_hex, alpha_outline, 4);
+  color_row("背景颜色", back_hex, alpha_back, 5);
+
+  int col = 0;
+  for (auto [s, text] : {std::pair<Setting*, const char*>{&bold, "粗体"},
+                         {&italic, "斜体"},
+                         {&underline, "下划线"},
+                         {&strikeout, "删除线"}}) {
+    const std::string path = ".panel." + s->name();
+    t.call({"ttk::checkbutton", path, "-text", text, "-variable", s->var(), "-onvalue", 1,
+            "-offvalue", 0});
+    cell(path, 6, col++);
+  }
+
+  struct Pair {
+    const char* text;
+    Setting* s;
+    double from, to, step;
+  };
+  const std::vector<std::vector<Pair>> rows = {
+      {{"ScaleX", &scalex, 50, 400, 1},
+       {"ScaleY", &scaley, 50, 400, 1},
+       {"字距(预览不生效)", &spacing, -10, 50, 0.5}},
+      {{"旋转角(预览不生效)", &angle, -180, 180, 0.5},
+       {"BorderStyle", &borderstyle, 1, 3, 1},
+       {"描边宽", &outline_w, 0, 20, 0.5}},
+      {{"阴影宽", &shadow_w, 0, 20, 0.5},
+       {"对齐(1-9)", &alignment, 1, 9, 1},
+       {"左边距", &margin_l, 0, 200, 1}},
+      {{"右边距", &margin_r, 0, 200, 1}, {"垂直距", &margin_v, 0, 200, 1}},
+      {{"分辨率X", &playresx, 320, 4096, 1}, {"分辨率Y", &playresy, 240, 4096, 1}},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int row = static_cast<int>(r) + 7;
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      const Pair& p = rows[r][i];
+      const int c = static_cast<int>(i) * 2;
+      cell_label(".panel.l_" + p.s->name(), p.text, row, c);
+      spin(".panel." + p.s->name(), *p.s, p.from, p.to, p.step, 6);
+      cell(".panel." + p.s->name(), row, c + 1);
+    }
+  }
+
+  // Area 3: TXT timing.
+  area(kAreas[2]);
+  const Pair timing[] = {{"每句时长(秒)", &per_line_sec, 0.5, 30.0, 0.5},
+                         {"句间间隔(秒)", &gap_sec, 0.0, 10.0, 0.5},
+                         {"起始偏移(秒)", &start_offset, 0.0, 60.0, 0.5}};
+  col = 0;
+  for (const Pair& p : timing) {
+    cell_label(".txt_frame.l_" + p.s->name(), p.text, 0, col, pad_x6_y4);
+    spin(".txt_frame." + p.s->name(), *p.s, p.from, p.to, p.step, 8);
+    cell(".txt_frame." + p.s->name(), 0, col + 1);
+    col += 2;
+  }
+
+  // Area 4: export wrapping.
+  area(kAreas[3]);
+  t.call({"ttk::checkbutton", ".wrap_frame.wrap_enabled", "-text", "启用", "-variable",
+          wrap_enabled.var(), "-onvalue", 1, "-offvalue", 0});
+  grid({".wrap_frame.wrap_enabled", "-row", 0, "-column", 0, "-sticky", "w", "-padx", 6, "-pady",
+        6});
+  cell_label(".wrap_frame.l_units", "每行约字数（CJK=1，ASCII≈0.5）", 0, 1,
+             {"-padx", 6, "-pady", 6});
+  spin(".wrap_frame.wrap_units", wrap_units, 6, 80, 1, 6);
+  cell(".wrap_frame.wrap_units", 0, 2);
+
+  // Area 5: template.
+  area(kAreas[4]);
+  t.call({"ttk::checkbutton", ".tpl.use_template", "-text",
+          "使用 ASS 模板样式（忽略左侧自定义样式）", "-variable", use_template.var(), "-onvalue", 1,
+          "-offvalue", 0, "-command", command("toggle_template", [this] { _toggle_template(); })});
+  grid({".tpl.use_template", "-row", 0, "-column", 0, "-columnspan", 6, "-sticky", "w", "-padx", 6,
+        "-pady", 6});
+  button(".tpl.choose", "选择 ASS 模板文件",
+         command("select_ass_template", [this] { select_ass_template(); }));
+  grid({".tpl.choose", "-row", 1, "-column", 0, "-sticky", "w", "-padx", 6, "-pady", 4});
+  label(lbl_template, "未选择");
+  grid({lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
+  cell_label(".tpl.l_style", "模板样式名", 1, 2, pad_x6);
+  t.call({"ttk::combobox", cmb_template_style, "-textvariable", template_style_name.var(), "-width",
+          20, "-state", "disabled"});
+  cell(cmb_template_style, 1, 3);
+  t.call({"bind", cmb_template_style, "<<ComboboxSelected>>",
+          command("template_style_chosen", [this] { _populate_from_template_style(); })});
+  button(".tpl.save", "保存为模板（.ass）",
+         command("save_template", [this] { save_current_as_template(); }));
+  grid({".tpl.save", "-row", 1, "-column", 4, "-sticky", "w", "-padx", Words{12, 6}, "-pady", 4});
+  t.call({"ttk::checkbutton", ".tpl.auto_save_default", "-text", "设为默认模板（自动保存）",
+          "-variable", auto_save_default.var(), "-onvalue", 1, "-offvalue", 0});
+  grid({".tpl.auto_save_default", "-row", 1, "-column", 5, "-sticky", "w", "-padx", 6, "-pady", 4});
+
+  // Area 6: commands.
+  area(kAreas[5]);
+  button(".ops.convert", "开始转换", command("convert_all", [this] { convert_all(); }));
+  button(".ops.clear", "清空列表", clear);
+  button(".ops.preview", "打开预览窗口",
+         command("open_preview_window", [this] { open_preview_window(); }));
+  for (const char* b : {".ops.convert", ".ops.clear", ".ops.preview"})
+    t.call({"pack", b, "-side", "left", "-padx", 6});
+
+  // Area 7: log.
+  area(kAreas[6]);
+  t.call({"text", txt_log, "-height", 8});
+  t.call({"pack", txt_log, "-fill", "both", "-expand", 1, "-padx", 6, "-pady", 6});
+  // From now on an error that escapes a command shows in the log, where a
+  // desktop user (who has no console) sees it.
+  interp.set_command_error_sink([this](const std::string& line) { log(line); });
+
+  _toggle_template();
+}
+
+void App::color_row(const std::string& label_text, Setting& var_hex, Setting& var_alpha, int r) {
+  auto& t = interp;
+  const std::string base = ".panel." + var_hex.name();
+  t.call({"ttk::label", base + "_label", "-text", label_text});
+  t.call(
+      {"grid", base + "_label", "-row", r, "-column", 0, "-sticky", "e", "-padx", 6, "-pady", 4});
+  t.call({"ttk::entry", base, "-textvariable", var_hex.var(), "-width", 12});
+  t.call({"grid", base, "-row", r, "-column", 1, "-sticky", "w"});
+  t.call({"ttk::button", base + "_pick", "-text", "选色", "-command",
+          command("pick_" + var_hex.name(), [this, &var_hex] { pick_color(var_hex); })});
+  t.call({"grid", base + "_pick", "-row", r, "-column", 2, "-padx", 4});
+  t.call({"ttk::label", base + "_alpha_label", "-text", "透明(0-255)"});
+  t.call({"grid", base + "_alpha_label", "-row", r, "-column", 3, "-sticky", "e"});
+  const std::string alpha = ".panel." + var_alpha.name();
+  spinbox(alpha, var_alpha, 0, 255, 1, 6);
+  t.call({"grid", alpha, "-row", r, "-column", 4, "-sticky", "w"});
+}
+
+// Spin boxes write their arrow steps as whole numbers for integer settings
+// and with one decimal for real ones; the setting reads either back.
+void App::spinbox(const std::string& path, Setting& s, double from, double to, double step,
+                  int width) {
+  interp.call({"ttk::spinbox", path, "-textvariable", s.var(), "-from", from, "-to", to,
+               "-increment", step, "-width", width, "-format",
+               s.kind() == Kind::Real ? "%.1f" : "%.0f"});
+}
+
+void App::log(const std::string& msg) {
+  if (interp.call({"winfo", "exists", txt_log}) != "1") {
+    try {
+      std::cout << msg << '\n' << std::flush;
+    } catch (...) {
+      // Without a standard output the line is lost; logging never fails.
+    }
+    return;
+  }
+  interp.call({txt_log, "insert", "end", msg + "\n"});
+  interp.call({txt_log, "see", "end"});
+  interp.update_idletasks();
+}
+
+namespace {
+
+// Linux desktops default to a wide Latin font and roomy buttons, which push
+// the log panel out of the 950-pixel window; a CJK font at 9 points with
+// tighter buttons keeps every area visible, close to the Windows look.
+void compact_x11_look(tk::Interp& interp) {
+  if (interp.call({"tk", "windowingsystem"}) != "x11") return;
+  for (const char* font : {"TkDefaultFont", "TkTextFont", "TkFixedFont", "TkHeadingFont"})
+    interp.call({"font", "configure", font, "-family", "WenQuanYi Micro Hei", "-size", 9});
+  interp.call({"ttk::style", "configure", "TButton", "-padding", Words{4, 1}, "-width", -8});
+}
+
+}  // namespace
+
+void choose_theme(tk::Interp& interp) {
+  try {
+    const auto names = interp.split_list(interp.call({"ttk::style", "theme", "names"}));
+    for (const char* wanted : {"vista", "xpnative", "clam", "default", "aqua"}) {
+      if (std::find(names.begin(), names.end(), wanted) != names.end()) {
+        interp.call({"ttk::style", "theme", "use", wanted});
+        break;
+      }
+    }
+    // Style options belong to the theme in use, so this comes after it.
+    compact_x11_look(interp);
+  } catch (const std::exception&) {
+    // Tk's own look is fine.
+  }
+}
+
+}  // namespace velmora

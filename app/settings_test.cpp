@@ -1,0 +1,74 @@
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/gui_fixture.h"
+
+namespace {
+
+using testing_support::TkTest;
+using velmora::Kind;
+using velmora::Setting;
+
+TEST_F(TkTest, IntegerReadsTruncateRealsAndRejectNonNumbers) {
+  Setting size("font_size", Kind::Integer, "56");
+  size.attach(*interp);
+  EXPECT_EQ(56, size.as_int());
+  const struct {
+    const char* text;
+    long long value;
+  } good[] = {{"12.9", 12}, {"-3.7", -3}, {"0.2", 0},    {" 7 ", 7}, {"012", 12},
+              {"+5", 5},    {"500", 500}, {"1e3", 1000}, {"-0", 0}};
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.text);
+    size.set(c.text);
+    EXPECT_EQ(c.value, size.as_int());
+    EXPECT_EQ(c.text, size.text());  // stored as typed
+  }
+  for (const char* bad : {"", "abc", "12px", "+-5", "1e400", "nan"}) {
+    SCOPED_TRACE(bad);
+    size.set(bad);
+    try {
+      size.as_int();
+      ADD_FAILURE() << "read did not fail";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("font_size")) << e.what();
+    }
+    EXPECT_EQ(bad, size.text());  // the failed read keeps the text
+  }
+}
+
+TEST_F(TkTest, RealReadsAndWrites) {
+  Setting outline("outline_w", Kind::Real, "2.5");
+  outline.attach(*interp);
+  EXPECT_EQ(2.5, outline.as_real());
+  outline.set(3.0);
+  EXPECT_EQ("3.0", outline.text());
+  outline.set(0.1 + 0.2);
+  EXPECT_EQ("0.30000000000000004", outline.text());
+  EXPECT_EQ(0.1 + 0.2, outline.as_real());
+  outline.set(7);
+  EXPECT_EQ("7", outline.text());
+  EXPECT_EQ(7.0, outline.as_real());
+  for (const char* bad : {"", "x", "1,5"}) {
+    SCOPED_TRACE(bad);
+    outline.set(bad);
+    EXPECT_THROW(outline.as_real(), std::runtime_error);
+  }
+}
+
+TEST_F(TkTest, EveryWriteCallsTheWatchersEvenOfTheHeldValue) {
+  Setting name("style_name", Kind::Text, "Default");
+  name.attach(*interp);
+  std::vector<std::string> seen;
+  name.watch([&] { seen.push_back("a:" + name.text()); });
+  name.watch([&] { seen.push_back("b:" + name.text()); });
+  name.set("Default");
+  name.set("Default");
+  interp->call({"set", name.var(), "Sign"});  // a control writes through Tcl
+  EXPECT_EQ((std::vector<std::string>{"a:Default", "b:Default", "a:Default", "b:Default", "a:Sign",
+                                      "b:Sign"}),
+            seen);
+}
+
+}  // namespace
