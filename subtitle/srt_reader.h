@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace subtitle {
+
+/// One subtitle: ASS times ("H:MM:SS.cc") and a text whose lines are joined by
+/// "\N". The text is never empty and has no white space at either end.
+struct SrtEntry {
+  std::string start;
+  std::string end;
+  std::string text;
+  bool operator==(const SrtEntry&) const = default;
+};
+
+/// Reads the subtitles of an SRT text in file order. Blocks that cannot be
+/// read are skipped silently; never throws, whatever the text.
+std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
+
+/// SRT formatting tags (<i>, <b>, <u>, <s>, <br>, <font color/face/size>) as
+/// ASS override blocks. Anything else, ASS override blocks included, stays as
+/// it is. Never throws.
+std::string srt_tags_to_ass(std::string_view text);
+
+}  // namespace subtitle

@@ -1,0 +1,144 @@
+#include "subtitle/srt_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace subtitle {
+
+void PrintTo(const SrtEntry& e, std::ostream* os) {
+  *os << "(" << e.start << ", " << e.end << ", " << e.text << ")";
+}
+
+namespace {
+
+using Entries = std::vector<SrtEntry>;
+
+TEST(ParseSrt, ReadsBlocksWithAnyLineEnd) {
+  for (std::string_view eol : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(eol)));
+    std::string text;
+    for (std::string_view line : {"1", "00:00:01,000 --> 00:00:04,500", "Hello", "World", "", "2",
+                                  "00:00:05.5 --> 00:00:06,789", "Second"}) {
+      text.append(line).append(eol);
+    }
+    EXPECT_EQ(parse_srt_blocks(text), (Entries{{"0:00:01.00", "0:00:04.50", "Hello\\NWorld"},
+                                               {"0:00:05.50", "0:00:06.78", "Second"}}));
+  }
+}
+
+TEST(ParseSrt, Cases) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"no counter", "00:00:01,000 --> 00:00:02,000\nHi", {{"0:00:01.00", "0:00:02.00", "Hi"}}},
+      {"counter with a trailing blank is text",
+       "1 \n00:00:01,000 --> 00:00:02,000\nHello",
+       {{"0:00:01.00", "0:00:02.00", "1 \\NHello"}}},
+      {"counter and time line only", "1\n00:00:01,000 --> 00:00:02,000\n", {}},
+      {"one line", "00:00:01,000 --> 00:00:02,000", {}},
+      {"empty text", "", {}},
+      {"white space only", " \n\t\n\u3000", {}},
+      {"coordinates after the end time",
+       "1\n00:00:01,000 --> 00:00:04,000 X1:40 X2:600 Y1:20 Y2:50\nHi",
+       {{"0:00:01.00", "0:00:04.00", "Hi"}}},
+      {"arrow twice and times that are no numbers skip only their block",
+       "1\n00:00:01,000 --> 00:00:02,000 --> 00:00:03,000\nA\n\n"
+       "2\naa:00:01,000 --> 00:00:02,000\nB\n\n"
+       "3\n00:00:05,000 --> 00:00:06,000\nC",
+       {{"0:00:05.00", "0:00:06.00", "C"}}},
+      {"separators of blanks, tabs, ideographic spaces or several empty lines",
+       "00:00:01,000 --> 00:00:02,000\nA\n \t \n00:00:03,000 --> 00:00:04,000\nB\n\n\n\n"
+       "00:00:05,000 --> 00:00:06,000\nC\n\u3000\n00:00:07,000 --> 00:00:08,000\nD",
+       {{"0:00:01.00", "0:00:02.00", "A"},
+        {"0:00:03.00", "0:00:04.00", "B"},
+        {"0:00:05.00", "0:00:06.00", "C"},
+        {"0:00:07.00", "0:00:08.00", "D"}}},
+      {"inner blanks stay, outer blanks go",
+       "  1\n00:00:01,000 --> 00:00:02,000\n  Hello  \n  there  ",
+       {{"0:00:01.00", "0:00:02.00", "Hello  \\N  there"}}},
+      {"a subtitle made of digits is text",
+       "1\n00:00:01,000 --> 00:00:02,000\n2024\nYear\n\n2\n00:00:03,000 --> 00:00:04,000\n100",
+       {{"0:00:01.00", "0:00:02.00", "2024\\NYear"}, {"0:00:03.00", "0:00:04.00", "100"}}},
+      {"full-width counter",
+       "１２\n00:00:01,000 --> 00:00:02,000\nHi",
+       {{"0:00:01.00", "0:00:02.00", "Hi"}}},
+      {"subtitles without an empty line between them",
+       "1\n00:00:01,000 --> 00:00:04,000\nHello\n2\n00:00:05,000 --> 00:00:06,000\nWorld\n"
+       "00:00:07,000 --> 00:00:08,000\n3\n4\n00:00:09,000 --> 00:00:10,000\nLast",
+       {{"0:00:01.00", "0:00:04.00", "Hello"},
+        {"0:00:05.00", "0:00:06.00", "World"},
+        {"0:00:07.00", "0:00:08.00", "3"},
+        {"0:00:09.00", "0:00:10.00", "Last"}}},
+      {"the next subtitle is read even when the first time line is not",
+       "1\n00:00:xx,000 --> 00:00:02,000\nHello\n2\n00:00:05,000 --> 00:00:06,000\nWorld",
+       {{"0:00:05.00", "0:00:06.00", "World"}}},
+      {"an arrow inside the text is text",
+       "1\n00:00:01,000 --> 00:00:02,000\nLeft --> right\nA --> 5",
+       {{"0:00:01.00", "0:00:02.00", "Left --> right\\NA --> 5"}}},
+      {"a repeated time line is dropped where the file has it first",
+       "00:00:01,000 --> 00:00:02,000\n00:00:01,000 --> 00:00:02,000\nHi",
+       {{"0:00:01.00", "0:00:02.00", "Hi"}}},
+      {"tags spanning lines",
+       "1\n00:00:01,000 --> 00:00:02,000\n<i>Hello\nWorld</i>",
+       {{"0:00:01.00", "0:00:02.00", "{\\i1}Hello\\NWorld{\\i0}"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_srt_blocks(c.text), c.want);
+  }
+}
+
+TEST(SrtTags, Translation) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"<i>Hello</i>", "{\\i1}Hello{\\i0}"},
+      {"<B>b</B> <U>u</u> <S>s</s>", "{\\b1}b{\\b0} {\\u1}u{\\u0} {\\s1}s{\\s0}"},
+      // Mis-nested toggles still switch each one off.
+      {"<b><i>x</b></i>", "{\\b1}{\\i1}x{\\b0}{\\i0}"},
+      // An inner close keeps the outer one in force.
+      {"<i>a<i>b</i>c</i>d", "{\\i1}a{\\i1}bc{\\i0}d"},
+      {"a</i>b", "a{\\i0}b"},
+      {"a<br>b<BR/>c<br />d", "a\\Nb\\Nc\\Nd"},
+      {"<font color=\"#FF8000\">x</font>", "{\\c&H0080FF&}x{\\c}"},
+      {"<font color='ff8000'>x</font>", "{\\c&H0080FF&}x{\\c}"},
+      {"<FONT COLOR=Red>x</FONT>", "{\\c&H0000FF&}x{\\c}"},
+      {"<font color = aqua >x</font>", "{\\c&HFFFF00&}x{\\c}"},
+      {"<font face=\"Times New Roman\" size=20>x</font>",
+       "{\\fnTimes New Roman}{\\fs20}x{\\fn}{\\fs}"},
+      // Nested fonts unwind to what the outer one set.
+      {"<font color=red>a<font color=blue size='20'>b</font>c</font>d",
+       "{\\c&H0000FF&}a{\\c&HFF0000&}{\\fs20}b{\\c&H0000FF&}{\\fs}c{\\c}d"},
+      {"<font color=red>a<font face=Arial>b</font>c</font>",
+       "{\\c&H0000FF&}a{\\fnArial}b{\\fn}c{\\c}"},
+      // Values we cannot express change nothing; the tag still goes.
+      {"<font color=brown size=24>x</font>", "{\\fs24}x{\\fs}"},
+      {"<font color=#FFF face='a}b' size=big>x</font>", "x"},
+      {"<font>x</font></font>", "x"},
+      // Not tags of ours: left as text.
+      {"I <3 you", "I <3 you"},
+      {"<c.yellow>x</c>", "<c.yellow>x</c>"},
+      {"<ggg>x</ggg> <fontx>y", "<ggg>x</ggg> <fontx>y"},
+      {"a < b > c <i", "a < b > c <i"},
+      {"<font color=\"red>x", "<font color=\"red>x"},
+      {"< i>x</ i>", "< i>x</ i>"},
+      // The author's own override blocks stay as they are.
+      {"{\\an8}<i>x</i>", "{\\an8}{\\i1}x{\\i0}"},
+      {"{<i>}x", "{<i>}x"},
+      {"{ <i>x", "{ {\\i1}x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(srt_tags_to_ass(c.in), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace subtitle
