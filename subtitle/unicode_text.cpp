@@ -58,20 +58,21 @@ size_t decode_one(std::string_view s, size_t i, char32_t& out) {
 
 }  // namespace
 
+char32_t next_code_point(std::string_view utf8, size_t& i) {
+  char32_t c;
+  const size_t n = decode_one(utf8, i, c);
+  if (n == 0) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += n;
+  return c;
+}
+
 std::u32string to_u32(std::string_view utf8) {
   std::u32string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t c;
-    const size_t n = decode_one(utf8, i, c);
-    if (n == 0) {
-      out.push_back(0xFFFD);
-      ++i;
-    } else {
-      out.push_back(c);
-      i += n;
-    }
-  }
+  for (size_t i = 0; i < utf8.size();) out.push_back(next_code_point(utf8, i));
   return out;
 }
 

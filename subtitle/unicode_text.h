@@ -13,6 +13,10 @@ bool is_space(char32_t c);
 /// U+FFFD, one per byte, so nothing is lost silently in the middle of a text.
 std::u32string to_u32(std::string_view utf8);
 
+/// Decodes the code point at utf8[i] and moves i past it; an invalid byte
+/// gives U+FFFD and moves one byte, as in to_u32.
+char32_t next_code_point(std::string_view utf8, size_t& i);
+
 /// Length of the longest prefix made of well-formed UTF-8 sequences (no
 /// overlong forms, surrogates or values above U+10FFFF); the whole size when
 /// the text is valid. The same rule as to_u32, built for speed.
