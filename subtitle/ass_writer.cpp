@@ -1,0 +1,120 @@
+#include "subtitle/ass_writer.h"
+
+#include "subtitle/notation.h"
+#include "subtitle/unicode_text.h"
+
+namespace subtitle {
+
+namespace {
+
+void append_script_info(std::string& out, std::string_view title, long long playresx,
+                        long long playresy) {
+  out.append("[Script Info]\nTitle: ").append(title);
+  out.append("\nScriptType: v4.00+\nCollisions: Normal\nPlayResX: ");
+  out.append(std::to_string(playresx)).append("\nPlayResY: ").append(std::to_string(playresy));
+  out.append("\nTimer: 100.0000\n\n");
+}
+
+void append_events_heading(std::string& out) {
+  out.append("\n[Events]\n").append(kEventsFormatLine).push_back('\n');
+}
+
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view text) {
+  out.append("Dialogue: 0,").append(start).push_back(',');
+  out.append(end).push_back(',');
+  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
+}
+
+std::string_view trim_end(std::string_view s) {
+  const std::string_view t = trim(s);
+  return t.empty() ? std::string_view()
+                   : s.substr(0, static_cast<size_t>(t.data() - s.data()) + t.size());
+}
+
+}  // namespace
+
+std::string build_ass_header(const AssHeaderValues& v) {
+  std::string out;
+  append_script_info(out, v.title, v.playresx, v.playresy);
+  out.append("[V4+ Styles]\n").append(kStylesFormatLine).append("\nStyle: ");
+  auto text = [&](std::string_view s) { out.append(s).push_back(','); };
+  auto integer = [&](long long n) { text(std::to_string(n)); };
+  auto real = [&](double x) { text(format_real(x)); };
+  text(v.style_name);
+  text(v.font_name);
+  integer(v.font_size);
+  text(v.primary);
+  text(v.secondary);
+  text(v.outline);
+  text(v.back);
+  integer(v.bold);
+  integer(v.italic);
+  integer(v.underline);
+  integer(v.strikeout);
+  integer(v.scalex);
+  integer(v.scaley);
+  real(v.spacing);
+  real(v.angle);
+  integer(v.borderstyle);
+  real(v.outline_w);
+  real(v.shadow_w);
+  integer(v.alignment);
+  integer(v.margin_l);
+  integer(v.margin_r);
+  integer(v.margin_v);
+  out.append(std::to_string(v.encoding)).push_back('\n');
+  append_events_heading(out);
+  return out;
+}
+
+std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,
+                                           long long playresy) {
+  std::string out;
+  append_script_info(out, "Generated with Template", playresx, playresy);
+  out.append(trim(styles_block)).push_back('\n');
+  append_events_heading(out);
+  return out;
+}
+
+std::string build_ass_from_txt_lines(std::span<const std::string> lines, double per_line_sec,
+                                     double gap_sec, double start_offset_sec,
+                                     std::string_view style_name,
+                                     const std::optional<WrapConfig>& wrap_cfg) {
+  std::string out;
+  double clock = start_offset_sec;
+  // Summed first, so the clock moves by the same amount after every line.
+  const double step = per_line_sec + gap_sec;
+  for (const std::string& raw : lines) {
+    const std::string_view line = trim_end(raw);
+    if (line.empty()) {
+      clock += gap_sec;
+      continue;
+    }
+    const std::string text = wrap_cfg ? auto_wrap_export(line, wrap_cfg) : std::string(line);
+    append_dialogue(out, seconds_to_ass_time(clock), seconds_to_ass_time(clock + per_line_sec),
+                    style_name, text);
+    clock += step;
+  }
+  return out;
+}
+
+std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
+                                       std::string_view style_name,
+                                       const std::optional<WrapConfig>& wrap_cfg) {
+  std::string out;
+  size_t size = 0;
+  for (const SrtEntry& e : entries)
+    size += 27 + e.start.size() + e.end.size() + style_name.size() + e.text.size();
+  out.reserve(size);
+  for (const SrtEntry& e : entries) {
+    if (wrap_cfg) {
+      append_dialogue(out, e.start, e.end, style_name, auto_wrap_export(e.text, wrap_cfg));
+    } else {
+      append_dialogue(out, e.start, e.end, style_name, e.text);
+    }
+  }
+  return out;
+}
+
+}  // namespace subtitle

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "subtitle/srt_reader.h"
+#include "subtitle/wrap.h"
+
+namespace subtitle {
+
+/// The values of a header with one style, in the order of the Style line.
+/// Texts are written as they are (a "," in a name shifts the later fields),
+/// integers in decimal, reals by format_real.
+struct AssHeaderValues {
+  std::string title;
+  long long playresx = 0;
+  long long playresy = 0;
+  std::string style_name;
+  std::string font_name;
+  long long font_size = 0;
+  std::string primary;  // ASS colours, "&HAABBGGRR"
+  std::string secondary;
+  std::string outline;
+  std::string back;
+  long long bold = 0;
+  long long italic = 0;
+  long long underline = 0;
+  long long strikeout = 0;
+  long long scalex = 0;
+  long long scaley = 0;
+  double spacing = 0;
+  double angle = 0;
+  long long borderstyle = 0;
+  double outline_w = 0;
+  double shadow_w = 0;
+  long long alignment = 0;
+  long long margin_l = 0;
+  long long margin_r = 0;
+  long long margin_v = 0;
+  long long encoding = 1;
+};
+
+inline constexpr std::string_view kStylesFormatLine =
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding";
+inline constexpr std::string_view kEventsFormatLine =
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text";
+
+/// Script Info, one style and the Events heading with its Format line; every
+/// line ends with LF.
+std::string build_ass_header(const AssHeaderValues& v);
+
+/// The header of a template-mode document: Script Info with the title
+/// "Generated with Template", the template's styles block (trimmed) in place
+/// of our own style, then the Events heading.
+std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,
+                                           long long playresy);
+
+/// One Dialogue line per non-empty TXT line (trailing white space dropped),
+/// each lasting per_line_sec, gap_sec apart, the first at start_offset_sec;
+/// an empty line adds one more gap. Throws std::invalid_argument when a time
+/// is not finite.
+std::string build_ass_from_txt_lines(std::span<const std::string> lines, double per_line_sec = 3.0,
+                                     double gap_sec = 0.0, double start_offset_sec = 0.0,
+                                     std::string_view style_name = "Default",
+                                     const std::optional<WrapConfig>& wrap_cfg = std::nullopt);
+
+/// One Dialogue line per entry, times as they are.
+std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
+                                       std::string_view style_name = "Default",
+                                       const std::optional<WrapConfig>& wrap_cfg = std::nullopt);
+
+}  // namespace subtitle
