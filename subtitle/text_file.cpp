@@ -2,7 +2,10 @@
 
 #include <unicode/ucnv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -17,32 +20,45 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Universal line ends: CR LF and lone CR become LF, in place.
-void normalize_line_ends(std::string& text) {
-  const auto first = text.find('\r');
-  if (first == std::string::npos) return;
-  char* out = text.data() + first;
-  const char* in = out;
-  const char* end = text.data() + text.size();
+// Universal line ends: CR LF and lone CR become LF. The text moves left by
+// `skip` bytes on the way (a byte order mark), all in one pass in place.
+void normalize_line_ends(std::string& text, size_t skip = 0) {
+  char* out = text.data();
+  const char* in = text.data() + skip;
+  const char* const end = text.data() + text.size();
   while (in < end) {
-    const char* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)));
-    const char* stop = cr ? cr : end;
-    if (out != in) std::memmove(out, in, static_cast<size_t>(stop - in));
-    out += stop - in;
-    if (!cr) break;
-    *out++ = '\n';
-    in = cr + 1;
-    if (in < end && *in == '\n') ++in;
+    // Eight bytes at a time while they hold no CR.
+    while (end - in >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, in, 8);
+      const std::uint64_t x = word ^ 0x0D0D0D0D0D0D0D0Du;
+      if ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) break;
+      std::memcpy(out, &word, 8);
+      in += 8;
+      out += 8;
+    }
+    const char* stop = in + std::min<std::ptrdiff_t>(end - in, 8);
+    while (in < stop) {
+      const char c = *in++;
+      if (c != '\r') {
+        *out++ = c;
+        continue;
+      }
+      *out++ = '\n';
+      if (in < end && *in == '\n') ++in;
+      break;
+    }
   }
   text.resize(static_cast<size_t>(out - text.data()));
 }
 
-std::optional<std::string> strict_utf8(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  if (valid_utf8_prefix(bytes) != bytes.size()) return std::nullopt;
-  std::string text(bytes);
-  normalize_line_ends(text);
-  return text;
+// Decodes in place, so the bytes of a file become its text without a copy;
+// on failure the bytes are left untouched for the next step.
+bool strict_utf8(std::string& bytes) {
+  const size_t skip = std::string_view(bytes).starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (valid_utf8_prefix(std::string_view(bytes).substr(skip)) != bytes.size() - skip) return false;
+  normalize_line_ends(bytes, skip);
+  return true;
 }
 
 struct ConverterCloser {
@@ -125,24 +141,27 @@ std::string wide_text(std::string_view bytes, size_t unit, bool big_endian) {
                              std::error_code(error ? error : EIO, std::generic_category()));
 }
 
-}  // namespace
-
-std::string decode_text(std::string_view bytes) {
+std::string decode_in_place(std::string&& bytes) {
+  const std::string_view view = bytes;
   // The UTF-32 little-endian mark begins with the UTF-16 one, so it is tested
   // first.
-  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
-    return wide_text(bytes.substr(4), 4, false);
+  if (view.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
+    return wide_text(view.substr(4), 4, false);
   }
-  if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
-    return wide_text(bytes.substr(4), 4, true);
+  if (view.starts_with(std::string_view("\0\0\xFE\xFF", 4))) {
+    return wide_text(view.substr(4), 4, true);
   }
-  if (bytes.starts_with("\xFF\xFE")) return wide_text(bytes.substr(2), 2, false);
-  if (bytes.starts_with("\xFE\xFF")) return wide_text(bytes.substr(2), 2, true);
+  if (view.starts_with("\xFF\xFE")) return wide_text(view.substr(2), 2, false);
+  if (view.starts_with("\xFE\xFF")) return wide_text(view.substr(2), 2, true);
 
-  if (auto text = strict_utf8(bytes)) return std::move(*text);
+  if (strict_utf8(bytes)) return std::move(bytes);
   if (auto text = strict_gb18030(bytes)) return std::move(*text);
   return lossy_utf8(bytes);
 }
+
+}  // namespace
+
+std::string decode_text(std::string_view bytes) { return decode_in_place(std::string(bytes)); }
 
 std::string safe_read_text(const fs::path& path) {
   std::error_code ec;
@@ -163,7 +182,7 @@ std::string safe_read_text(const fs::path& path) {
     bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (in.bad()) fail("cannot read file", path, errno);
-  return decode_text(bytes);
+  return decode_in_place(std::move(bytes));
 }
 
 namespace {

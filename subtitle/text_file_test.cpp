@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ TEST(DecodeText, ChainOfEncodings) {
        "\xEF\xBB\xBF"
        "a\r\nb\rc\n\r\n",
        "a\nb\nc\n\n"},
+      // Line ends on and across the eight-byte steps of the fast path.
+      {"line ends in long lines", "0123456\r\n89abcdef\r\r\n\rxyz01234\r\n\r\r",
+       "0123456\n89abcdef\n\n\nxyz01234\n\n\n"},
       {"a mark inside stays", "x\xEF\xBB\xBFy", "x\xEF\xBB\xBFy"},
       {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
       {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
@@ -71,6 +75,27 @@ TEST(DecodeText, ChainOfEncodings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.text, decode_text(c.bytes));
+  }
+}
+
+// The fast path of line-end translation against the plain rule, on random
+// mixes of CR, LF and text that put the line ends at every offset.
+TEST(DecodeText, LineEndsMatchThePlainRule) {
+  std::mt19937 random(7);
+  const char* const pieces[] = {"a", "\r", "\n", "中", "bcdefgh"};
+  for (int round = 0; round < 5000; ++round) {
+    std::string bytes;
+    for (int k = static_cast<int>(random() % 24); k > 0; --k) bytes += pieces[random() % 5];
+    std::string expected;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r') {
+        expected += bytes[i];
+      } else {
+        expected += '\n';
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      }
+    }
+    ASSERT_EQ(expected, decode_text(bytes)) << testing::PrintToString(bytes);
   }
 }
 
@@ -131,7 +156,10 @@ TEST_F(TextFileTest, ReadFailuresNameThePathAndTheCause) {
 TEST_F(TextFileTest, WritesUtf8WithTheChosenLineEndAndCreatesFolders) {
   const fs::path nested = dir_ / "a" / "b" / "c" / "out.ass";
   write_text(nested, "a\nb\n");
-  EXPECT_EQ("a\nb\n", bytes_of(nested));
+  const std::string native(kNativeLineEnd);
+  EXPECT_EQ("a" + native + "b" + native, bytes_of(nested));
+  write_text(dir_ / "unix.ass", "a\nb\n", "\n");
+  EXPECT_EQ("a\nb\n", bytes_of(dir_ / "unix.ass"));
 
   write_text(dir_ / "win.ass", "a\nb\n", "\r\n");
   EXPECT_EQ("a\r\nb\r\n", bytes_of(dir_ / "win.ass"));  // no mark in front
