@@ -1,0 +1,162 @@
+// Real files written by other people's tools: every one goes through its
+// reader and the writer, and the results keep the shape a player expects.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "subtitle/ass_reader.h"
+#include "subtitle/ass_writer.h"
+#include "subtitle/srt_reader.h"
+#include "subtitle/text_file.h"
+#include "subtitle/unicode_text.h"
+
+namespace subtitle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> corpus_files(const char* folder) {
+  std::vector<fs::path> files;
+  const fs::path dir = fs::path(VELMORA_CORPUS_DIR) / folder;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file()) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Every line of an event text is a Dialogue or Comment line ending with LF.
+void expect_event_text(const std::string& events) {
+  if (events.empty()) return;
+  ASSERT_EQ(events.back(), '\n');
+  size_t start = 0;
+  while (start < events.size()) {
+    const size_t end = events.find('\n', start);
+    const std::string_view line(events.data() + start, end - start);
+    EXPECT_TRUE(line.starts_with("Dialogue: ") || line.starts_with("Comment:")) << line;
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> txt_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t lf = text.find('\n', start);
+    lines.push_back(text.substr(start, lf - start));
+    if (lf == std::string::npos) return lines;
+    start = lf + 1;
+  }
+}
+
+TEST(ConversionCorpus, SrtFiles) {
+  const auto files = corpus_files("srt");
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  size_t total = 0;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = safe_read_text(file);
+    std::vector<SrtEntry> entries;
+    ASSERT_NO_THROW(entries = parse_srt_blocks(text));
+    total += entries.size();
+    for (const SrtEntry& e : entries) {
+      EXPECT_FALSE(e.text.empty());
+      EXPECT_EQ(e.text.find_first_of("\r\n"), std::string::npos) << e.text;
+      EXPECT_EQ(trim(e.text).size(), e.text.size()) << e.text;
+    }
+    std::string events;
+    ASSERT_NO_THROW(events = build_ass_from_srt_entries(entries, "Default", WrapConfig{true, 20}));
+    expect_event_text(events);
+  }
+  EXPECT_GT(total, 10000u);
+}
+
+TEST(ConversionCorpus, SrtSpotChecks) {
+  const fs::path dir = fs::path(VELMORA_CORPUS_DIR) / "srt";
+  const fs::path unit = dir /
+                        "jellyfin__MediaBrowser.Tests__MediaEncoding__Subtitles__"
+                        "TestSubtitles__unit.srt";
+  if (!fs::exists(unit)) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  const std::vector<SrtEntry> entries = parse_srt_blocks(safe_read_text(unit));
+  ASSERT_EQ(entries.size(), 10u);
+  // Coordinates after the end time.
+  EXPECT_EQ(entries[1],
+            (SrtEntry{"0:00:15.71", "0:00:17.39", "Oh my god, Watch out!\\NIt's coming!!"}));
+  EXPECT_EQ(entries[3].text,
+            "This text is {\\c&H0000FF&}RED{\\c} and has not been {\\pos(142,120)}positioned.");
+  EXPECT_EQ(entries[7].text,
+            "<ggg>Unsupported</ggg> HTML tags are escaped and left in, even if <hhh>not closed.");
+
+  const std::vector<SrtEntry> no_indexes =
+      parse_srt_blocks(safe_read_text(dir / "pysrt__tests__static__no-indexes.srt"));
+  EXPECT_GE(no_indexes.size(), 5u);
+}
+
+TEST(ConversionCorpus, AssFiles) {
+  const auto files = corpus_files("ass");
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = safe_read_text(file);
+    TemplateStyles styles;
+    ASSERT_NO_THROW(styles = extract_styles_from_ass_template(text));
+    if (styles.block) {
+      EXPECT_EQ(styles.block->find('\r'), std::string::npos);
+      // Every Style line of the block reads at least its name.
+      size_t start = 0;
+      while (start <= styles.block->size()) {
+        size_t end = styles.block->find('\n', start);
+        if (end == std::string::npos) end = styles.block->size();
+        const std::string_view line =
+            trim(std::string_view(*styles.block).substr(start, end - start));
+        if (line.starts_with("Style:")) {
+          StyleFields f;
+          ASSERT_NO_THROW(f = parse_style_line_to_dict(trim(line.substr(6))));
+          EXPECT_TRUE(f.name.has_value());
+        }
+        start = end + 1;
+      }
+      ASSERT_NO_THROW(build_ass_header_from_template(*styles.block, 1920, 1080));
+    }
+    std::string events;
+    ASSERT_NO_THROW(events = extract_ass_events_only(text, "Default"));
+    expect_event_text(events);
+  }
+}
+
+TEST(ConversionCorpus, TxtFiles) {
+  const auto files = corpus_files("txt");
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::vector<std::string> lines = txt_lines(safe_read_text(file));
+    std::string events;
+    ASSERT_NO_THROW(
+        events = build_ass_from_txt_lines(lines, 3.0, 0.2, 1.5, "Default", WrapConfig{true, 12}));
+    expect_event_text(events);
+  }
+}
+
+// The readers meet files of the other kinds too (a user may rename anything).
+TEST(ConversionCorpus, EveryReaderOnEveryFile) {
+  std::vector<fs::path> files;
+  for (const char* folder : {"srt", "ass", "txt"}) {
+    const auto more = corpus_files(folder);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string text = safe_read_text(file);
+    EXPECT_NO_THROW(parse_srt_blocks(text));
+    EXPECT_NO_THROW(extract_styles_from_ass_template(text));
+    EXPECT_NO_THROW(extract_ass_events_only(text, "X"));
+  }
+}
+
+}  // namespace
+}  // namespace subtitle
