@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -201,7 +202,11 @@ std::string with_line_ends(std::string_view text, std::string_view line_end) {
 }
 
 fs::path temporary_beside(const fs::path& target) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
+  // The clock joins in because some older runtimes give a fixed random_device
+  // sequence, and two programs writing the same target must not share a name.
+  static thread_local std::mt19937_64 random{
+      std::random_device{}() ^
+      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
   for (;;) {
     fs::path name = ".";
     name += target.filename();
