@@ -91,11 +91,15 @@ TEST(AssColorToHexAlpha, ReadsTransparencyAndReversedChannels) {
     const char* ass;
     HexAlpha expected;
   } cases[] = {
-      {"&H50FFFF00", {"#00FFFF", 80}},   {"&hffffff", {"#FFFFFF", 0}},     {"", {"#000000", 0}},
-      {"&H1234567890", {"#907856", 52}},  // the last eight digits count
-      {" &H00C2B1A0\n", {"#A0B1C2", 0}}, {"&H00FFFFFF&", {"#F&FFFF", 15}},  // a trailing "&" takes
-                                                                            // a digit place
-      {"&H00zzyyxx", {"#XXYYZZ", 0}},  // colour digits are not checked
+      {"&H50FFFF00", {"#00FFFF", 80}},
+      {"&hffffff", {"#FFFFFF", 0}},
+      {"", {"#000000", 0}},
+      // Only the last eight digits count.
+      {"&H1234567890", {"#907856", 52}},
+      {" &H00C2B1A0\n", {"#A0B1C2", 0}},
+      // A trailing "&" takes a digit place; colour digits are not checked.
+      {"&H00FFFFFF&", {"#F&FFFF", 15}},
+      {"&H00zzyyxx", {"#XXYYZZ", 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ass);
