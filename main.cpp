@@ -18,11 +18,7 @@ int main(int, char** argv) {
       return 1;
     }
     interp.install_error_report();
-    // Drag and drop is optional: without tkdnd the window simply takes none.
-    try {
-      interp.call({"package", "require", "tkdnd"});
-    } catch (const tk::Error&) {
-    }
+    velmora::load_drop_extension(interp);
     velmora::choose_theme(interp);
     {
       velmora::App app(interp, std::make_unique<velmora::TkDialogs>(interp));

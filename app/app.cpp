@@ -102,9 +102,15 @@ std::array<Setting*, 31> App::watched_settings() {
 }
 
 std::string App::command(const std::string& name, std::function<void()> action) {
+  return command_with_args(
+      name, [action = std::move(action)](const std::vector<std::string>&) { action(); });
+}
+
+std::string App::command_with_args(const std::string& name,
+                                   std::function<void(const std::vector<std::string>&)> action) {
   const std::string full = "::velmora::cmd::" + name;
-  interp.create_command(full, [action = std::move(action)](const std::vector<std::string>&) {
-    action();
+  interp.create_command(full, [action = std::move(action)](const std::vector<std::string>& args) {
+    action(args);
     return std::string();
   });
   commands_.push_back(full);

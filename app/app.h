@@ -3,8 +3,8 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/dialogs.h"
@@ -51,6 +51,16 @@ class App {
   void _on_close_preview();
   void _bind_live_refresh();
   void _refresh_preview_if_open();
+  /// Creates one text item of `canvas` with exactly these properties; `font`
+  /// is the list (family, size in points, weight).
+  void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
+                          const tk::Word& font, const std::string& anchor, const std::string& fill,
+                          double width, const std::string& justify);
+  /// The bounding box (left, top, right, bottom) a text item with these
+  /// properties would have, or nothing when Tk reports none. The item never shows.
+  std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
+      const std::string& canvas, double x, double y, const std::string& text,
+      const tk::Word& font, const std::string& anchor, double width, const std::string& justify);
   void _try_load_default_template();
 
   // Settings, in the order the constructor creates them.
@@ -104,7 +114,7 @@ class App {
   std::unique_ptr<Dialogs> dialogs;
   std::string root = ".";
   std::vector<std::string> input_files;
-  std::set<std::string> input_file_set;
+  std::unordered_set<std::string> input_file_set;
   std::string output_dir;
   std::optional<std::string> ass_template_block;
   std::vector<std::string> ass_template_names;
@@ -130,8 +140,20 @@ class App {
   void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.
   std::string command(const std::string& name, std::function<void()> action);
+  std::string command_with_args(const std::string& name,
+                                std::function<void(const std::vector<std::string>&)> action);
+  /// Whether tkdnd was loaded into the interpreter at start-up.
+  bool drops_available();
   std::vector<std::string> commands_;
+  /// The Tcl commands of the preview window, registered at its first opening.
+  struct PreviewCommands {
+    std::string close, refresh;
+  };
+  std::optional<PreviewCommands> preview_commands_;
 };
+
+/// Loads tkdnd when it is installed; the App then accepts dropped files.
+void load_drop_extension(tk::Interp& interp);
 
 /// Uses the first of the preferred themes that Tk offers; any failure keeps
 /// Tk's own look.

@@ -1,18 +1,178 @@
+#include <algorithm>
+
 #include "app/app.h"
+#include "core/input_paths.h"
 
 namespace velmora {
 
-// The input list, the drop zone and the output folder are built next.
-void App::_setup_drop_zone() {}
-std::vector<std::string> App::_parse_drop_paths(const std::string&) { return {}; }
-void App::_on_drop_files(const std::string&) {}
-std::vector<std::string> App::_collect_supported_files(const std::string&) { return {}; }
-void App::_add_input_paths(const std::vector<std::string>&, const std::string&) {}
-void App::_refresh_input_label() {}
-void App::select_input_folder() {}
-void App::remove_selected_inputs() {}
-void App::select_input_files() {}
-void App::select_output_dir() {}
-void App::clear_inputs() {}
+namespace {
+
+const std::vector<FileType> kSubtitleTypes = {
+    {"字幕文件", {"*.txt", "*.srt", "*.ass"}},
+    {"TXT", {"*.txt"}},
+    {"SRT", {"*.srt"}},
+    {"ASS", {"*.ass"}},
+    {"所有文件", {"*.*"}},
+};
+
+constexpr const char* kDropHint = "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）";
+
+}  // namespace
+
+void App::_setup_drop_zone() {
+  if (!drops_available()) {
+    interp.set_var(drop_hint_var, "当前环境未启用拖拽组件，可用上方按钮添加文件/文件夹");
+    log("[拖入] 未检测到 tkdnd，拖入功能不可用");
+    return;
+  }
+  // tkdnd substitutes %D with the dropped text as one list element, so the
+  // data never becomes script. The answer tells the drag source we copied.
+  const std::string handler = "::velmora::cmd::on_drop";
+  interp.create_command(handler, [this](const std::vector<std::string>& args) {
+    _on_drop_files(args.empty() ? std::string() : args[0]);
+    return std::string("copy");
+  });
+  commands_.push_back(handler);
+  int ok_count = 0;
+  for (const std::string& w : {lst_inputs, list_wrap, lbl_drop_hint}) {
+    try {
+      interp.call({"tkdnd::drop_target", "register", w, "DND_Files"});
+      interp.call({"bind", w, "<<Drop:DND_Files>>", handler + " %D"});
+      ++ok_count;
+    } catch (const std::exception& e) {
+      log("[拖入] 绑定失败：" + interp.call({"winfo", "class", w}) + " -> " + e.what());
+    }
+  }
+  if (ok_count > 0) {
+    interp.set_var(drop_hint_var, kDropHint);
+    log("[拖入] 已绑定 " + std::to_string(ok_count) + " 个拖入区域");
+  } else {
+    interp.set_var(drop_hint_var, "拖入绑定失败，请改用上方按钮添加文件/文件夹");
+    log("[拖入] 所有区域绑定失败，当前环境可能不支持拖入");
+  }
+}
+
+void load_drop_extension(tk::Interp& interp) {
+  try {
+    interp.call({"package", "require", "tkdnd"});
+  } catch (const tk::Error&) {
+    // Optional: without it the window simply takes no drops.
+  }
+}
+
+bool App::drops_available() {
+  try {
+    interp.call({"package", "present", "tkdnd"});
+    return true;
+  } catch (const tk::Error&) {
+    return false;
+  }
+}
+
+std::vector<std::string> App::_parse_drop_paths(const std::string& data) {
+  if (data.empty()) return {};
+  std::vector<std::string> items;
+  try {
+    items = interp.split_list(data);
+  } catch (const tk::Error&) {
+    items.clear();
+  }
+  if (items.empty()) items = core::split_dropped_paths(data);
+  std::vector<std::string> paths;
+  for (const auto& item : items)
+    if (!item.empty()) paths.push_back(core::normalize_path(item));
+  return paths;
+}
+
+void App::_on_drop_files(const std::string& data) {
+  try {
+    const auto paths = _parse_drop_paths(data);
+    if (paths.empty()) {
+      log("[拖入] 未解析到有效路径：" + core::quoted_literal(data));
+      return;
+    }
+    _add_input_paths(paths, "拖入");
+  } catch (const std::exception& e) {
+    log(std::string("拖入失败：") + e.what());
+  }
+}
+
+std::vector<std::string> App::_collect_supported_files(const std::string& path) {
+  return core::collect_supported_files(path);
+}
+
+void App::_add_input_paths(const std::vector<std::string>& paths, const std::string& source) {
+  std::vector<std::string> added;
+  size_t skipped = 0;
+  for (const auto& path : paths) {
+    for (const auto& file : _collect_supported_files(path)) {
+      if (core::add_unique_path(file, input_files, input_file_set))
+        added.push_back(input_files.back());
+      else
+        ++skipped;
+    }
+  }
+  // One Tcl call for all new entries keeps adding a large folder quick.
+  if (!added.empty()) {
+    std::vector<tk::Word> words{lst_inputs, "insert", "end"};
+    words.insert(words.end(), added.begin(), added.end());
+    interp.call(words);
+  }
+  _refresh_input_label();
+  if (!added.empty()) log("[" + source + "] 已加入 " + std::to_string(added.size()) + " 个文件");
+  if (skipped) log("[" + source + "] 已跳过 " + std::to_string(skipped) + " 个重复文件");
+}
+
+void App::_refresh_input_label() {
+  const std::string text =
+      input_files.empty() ? "未添加文件" : "共 " + std::to_string(input_files.size()) + " 个文件";
+  interp.call({lbl_input, "configure", "-text", text});
+}
+
+void App::select_input_files() {
+  const auto paths =
+      dialogs->open_files("选择输入字幕文件（TXT / SRT / ASS，可多选）", kSubtitleTypes);
+  if (paths.empty()) return;
+  _add_input_paths(paths, "文件");
+}
+
+void App::select_input_folder() {
+  const auto folder = dialogs->choose_folder("选择字幕文件夹（会递归收集 TXT / SRT / ASS）");
+  if (!folder) return;
+  _add_input_paths({*folder}, "文件夹");
+}
+
+void App::remove_selected_inputs() {
+  std::vector<size_t> selected;
+  for (const auto& index : interp.split_list(interp.call({lst_inputs, "curselection"})))
+    selected.push_back(std::stoul(index));
+  if (selected.empty()) return;
+  std::sort(selected.rbegin(), selected.rend());
+  for (size_t i : selected) {
+    interp.call({lst_inputs, "delete", static_cast<long long>(i)});
+    if (i < input_files.size()) {
+      input_file_set.erase(core::duplicate_key(input_files[i]));
+      input_files.erase(input_files.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  _refresh_input_label();
+  log("已移除 " + std::to_string(selected.size()) + " 个选中文件");
+}
+
+void App::clear_inputs() {
+  input_files.clear();
+  input_file_set.clear();
+  interp.call({lst_inputs, "delete", 0, "end"});
+  _refresh_input_label();
+  log("已清空输入文件列表");
+}
+
+void App::select_output_dir() {
+  const auto folder = dialogs->choose_folder("选择输出目录");
+  if (!folder) return;
+  output_dir = *folder;
+  interp.call({outdir_display, "configure", "-text", output_dir});
+  log("输出目录：" + output_dir);
+}
 
 }  // namespace velmora

@@ -19,6 +19,7 @@ void AppTest::TearDown() {
 }
 
 void AppTest::make_app() {
+  if (with_drops) velmora::load_drop_extension(*interp);
   auto scripted = std::make_unique<ScriptedDialogs>();
   dialogs = scripted.get();
   app = std::make_unique<velmora::App>(*interp, std::move(scripted));

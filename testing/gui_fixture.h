@@ -30,6 +30,8 @@ class AppTest : public TkTest {
   /// The whole text of the log panel.
   std::string log_text();
 
+  /// Load tkdnd first, as the program does when it is installed.
+  bool with_drops = true;
   ScriptedDialogs* dialogs = nullptr;  // owned by the app
   std::unique_ptr<velmora::App> app;
 };

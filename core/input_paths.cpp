@@ -1,0 +1,271 @@
+#include "core/input_paths.h"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <system_error>
+
+#include "subtitle/unicode_text.h"
+
+namespace core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_sep(char c, PathStyle style) {
+  return c == '/' || (style == PathStyle::Windows && c == '\\');
+}
+
+// Splits `rest` at separators, drops "." and resolves ".." lexically; a ".."
+// that would climb above a root is dropped, one without a root is kept.
+std::vector<std::string_view> components(std::string_view rest, bool rooted, PathStyle style) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t j = i;
+    while (j < rest.size() && !is_sep(rest[j], style)) ++j;
+    const std::string_view part = rest.substr(i, j - i);
+    if (part.empty() || part == ".") {
+      // nothing
+    } else if (part == "..") {
+      if (!out.empty() && out.back() != "..")
+        out.pop_back();
+      else if (!rooted)
+        out.push_back(part);
+    } else {
+      out.push_back(part);
+    }
+    i = j + 1;
+  }
+  return out;
+}
+
+std::string join(std::string prefix, const std::vector<std::string_view>& parts, char sep) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) prefix += sep;
+    prefix += parts[i];
+  }
+  return prefix;
+}
+
+std::string normalize_windows(std::string_view path) {
+  std::string p(path);
+  std::replace(p.begin(), p.end(), '/', '\\');
+  // Drive or network prefix: "C:" or "\\server\share".
+  std::string prefix;
+  std::string_view rest = p;
+  if (p.size() >= 2 && p[1] == ':') {
+    prefix = p.substr(0, 2);
+    rest.remove_prefix(2);
+  } else if (p.size() > 2 && p[0] == '\\' && p[1] == '\\' && p[2] != '\\') {
+    const size_t server_end = p.find('\\', 2);
+    if (server_end != std::string::npos) {
+      const size_t share_end = p.find('\\', server_end + 1);
+      if (share_end != server_end + 1) {
+        const size_t end = share_end == std::string::npos ? p.size() : share_end;
+        prefix = p.substr(0, end);
+        rest.remove_prefix(end);
+      }
+    }
+  }
+  const bool rooted = !rest.empty() && rest[0] == '\\';
+  if (rooted) prefix += '\\';
+  const auto parts = components(rest, rooted, PathStyle::Windows);
+  if (prefix.empty() && parts.empty()) return ".";
+  return join(prefix, parts, '\\');
+}
+
+std::string normalize_posix(std::string_view path) {
+  if (path.empty()) return ".";
+  size_t slashes = 0;
+  while (slashes < path.size() && path[slashes] == '/') ++slashes;
+  // POSIX leaves the meaning of exactly two leading slashes to the system.
+  const std::string prefix = slashes == 2 ? "//" : slashes ? "/" : "";
+  const auto parts = components(path.substr(slashes), slashes > 0, PathStyle::Posix);
+  if (prefix.empty() && parts.empty()) return ".";
+  return join(prefix, parts, '/');
+}
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+}  // namespace
+
+std::string normalize_path(std::string_view path, PathStyle style) {
+  return style == PathStyle::Windows ? normalize_windows(path) : normalize_posix(path);
+}
+
+std::string duplicate_key(std::string_view path, PathStyle style) {
+  std::string key = normalize_path(path, style);
+  if (style != PathStyle::Windows) return key;
+  // Windows compares names without regard to case, beyond ASCII too.
+  std::u32string wide = subtitle::to_u32(key);
+  for (char32_t& c : wide) c = static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+  return subtitle::to_utf8(wide);
+}
+
+std::string extension_of(std::string_view path, PathStyle style) {
+  size_t start = path.size();
+  while (start > 0 && !is_sep(path[start - 1], style)) --start;
+  const std::string_view name = path.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return "";
+  // Dots that only lead the name (".txt", "..srt") make no extension.
+  if (name.find_first_not_of('.') > dot) return "";
+  return ascii_lower(std::string(name.substr(dot)));
+}
+
+bool has_supported_extension(std::string_view path, PathStyle style) {
+  const std::string ext = extension_of(path, style);
+  return ext == ".txt" || ext == ".srt" || ext == ".ass";
+}
+
+fs::path to_fs_path(std::string_view utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string from_fs_path(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+namespace {
+
+void walk(const fs::path& folder, const std::string& folder_text, std::vector<std::string>& out) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;  // cannot be listed: passed over with everything below
+  std::vector<std::pair<fs::path, std::string>> subfolders;
+  const char sep = kNativePathStyle == PathStyle::Windows ? '\\' : '/';
+  const std::string base = folder_text.empty() || is_sep(folder_text.back(), kNativePathStyle)
+                               ? folder_text
+                               : folder_text + sep;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code kind_ec;
+    const std::string name = from_fs_path(entry.path().filename());
+    if (entry.is_directory(kind_ec)) {
+      // A link to a folder is neither walked (loops, or a whole disk behind
+      // one link) nor a file.
+      if (!entry.is_symlink(kind_ec)) subfolders.emplace_back(entry.path(), base + name);
+      continue;
+    }
+    if (has_supported_extension(name)) out.push_back(base + name);
+  }
+  for (const auto& [path, text] : subfolders) walk(path, text, out);
+}
+
+}  // namespace
+
+std::vector<std::string> collect_supported_files(std::string_view path) {
+  if (path.empty()) return {};
+  const std::string normal = normalize_path(path);
+  const fs::path p = to_fs_path(normal);
+  std::error_code ec;
+  const fs::file_status status = fs::status(p, ec);
+  if (fs::is_regular_file(status)) {
+    if (has_supported_extension(normal)) return {normal};
+    return {};
+  }
+  if (fs::is_directory(status)) {
+    std::vector<std::string> out;
+    walk(p, normal, out);
+    return out;
+  }
+  return {};
+}
+
+std::vector<std::string> split_dropped_paths(std::string_view data) {
+  std::vector<std::string> out;
+  const std::u32string text(subtitle::trim(std::u32string_view(subtitle::to_u32(data))));
+  std::u32string current;
+  bool in_braces = false;
+  auto finish = [&] {
+    const std::u32string_view item = subtitle::trim(std::u32string_view(current));
+    if (!item.empty()) out.push_back(subtitle::to_utf8(item));
+    current.clear();
+  };
+  for (char32_t c : text) {
+    if (c == U'{' && !in_braces) {
+      in_braces = true;
+    } else if (c == U'}' && in_braces) {
+      in_braces = false;
+      finish();
+    } else if (!in_braces && subtitle::is_space(c)) {
+      if (!current.empty()) finish();
+    } else {
+      current.push_back(c);
+    }
+  }
+  finish();
+  return out;
+}
+
+namespace {
+
+// Separators, controls, formats, private and unassigned code points would be
+// invisible or ambiguous in a log line.
+bool printable(char32_t c) {
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_SPACE_SEPARATOR:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+std::string quoted_literal(std::string_view text) {
+  const std::u32string chars = subtitle::to_u32(text);
+  const bool has_single = chars.find(U'\'') != std::u32string::npos;
+  const bool has_double = chars.find(U'"') != std::u32string::npos;
+  const char32_t quote = has_single && !has_double ? U'"' : U'\'';
+  std::string out(1, static_cast<char>(quote));
+  char buf[16];
+  for (char32_t c : chars) {
+    if (c == quote || c == U'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == U'\t') {
+      out += "\\t";
+    } else if (c == U'\n') {
+      out += "\\n";
+    } else if (c == U'\r') {
+      out += "\\r";
+    } else if (c != U' ' && !printable(c)) {
+      std::snprintf(buf, sizeof buf,
+                    c < 0x100     ? "\\x%02x"
+                    : c < 0x10000 ? "\\u%04x"
+                                  : "\\U%08x",
+                    static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      subtitle::append_utf8(out, c);
+    }
+  }
+  out += static_cast<char>(quote);
+  return out;
+}
+
+bool add_unique_path(std::string_view path, std::vector<std::string>& files,
+                     std::unordered_set<std::string>& keys, PathStyle style) {
+  std::string normal = normalize_path(path, style);
+  if (!keys.insert(duplicate_key(normal, style)).second) return false;
+  files.push_back(std::move(normal));
+  return true;
+}
+
+}  // namespace core

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace core {
+
+/// The two path dialects. The program uses its own platform's; both are
+/// testable anywhere.
+enum class PathStyle { Windows, Posix };
+
+#ifdef _WIN32
+inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
+#else
+inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
+#endif
+
+/// Lexical normalisation, without touching the file system. Windows: "/"
+/// becomes "\", separators collapse (a leading "\\" of a network path
+/// stays), "." goes, ".." removes the component before it, the drive or
+/// network prefix stays. POSIX: separators collapse (a leading "//" stays),
+/// "." goes, ".." is lexical.
+std::string normalize_path(std::string_view path, PathStyle style = kNativePathStyle);
+
+/// The key that tells two forms of one file apart from two files: the
+/// normalised path, folded to lower case only where file names ignore case.
+std::string duplicate_key(std::string_view path, PathStyle style = kNativePathStyle);
+
+/// ".txt", ".srt" or ".ass" in any letter case; a name whose only dots lead
+/// it (".txt") has no extension.
+std::string extension_of(std::string_view path, PathStyle style = kNativePathStyle);
+bool has_supported_extension(std::string_view path, PathStyle style = kNativePathStyle);
+
+/// UTF-8 text to a file system path and back (Windows paths are UTF-16).
+std::filesystem::path to_fs_path(std::string_view utf8);
+std::string from_fs_path(const std::filesystem::path& path);
+
+/// The supported files a path stands for: the file itself, or every
+/// supported file below a folder, top-down (a folder's own files in listing
+/// order, then its subfolders). Links to folders are not followed; folders
+/// that cannot be listed are passed over. Paths that do not exist give
+/// nothing.
+std::vector<std::string> collect_supported_files(std::string_view path);
+
+/// Splits drop data that is not a well-formed Tcl list: braces group, white
+/// space separates, unclosed braces run to the end.
+std::vector<std::string> split_dropped_paths(std::string_view data);
+
+/// Text as a quoted literal for a log line, so that blanks and control
+/// characters in it can be seen: '...' (or "..." when it holds ' and no "),
+/// backslashes doubled, \t \n \r, other unprintable characters as \xhh,
+/// \uhhhh or \Uhhhhhhhh.
+std::string quoted_literal(std::string_view text);
+
+/// Appends the normalised path to `files` unless a form of the same file is
+/// there already (by duplicate_key, kept in `keys`). True when appended.
+bool add_unique_path(std::string_view path, std::vector<std::string>& files,
+                     std::unordered_set<std::string>& keys, PathStyle style = kNativePathStyle);
+
+}  // namespace core
