@@ -104,7 +104,11 @@ std::optional<std::string> font_size(std::string_view value) {
 
 class TagTranslator {
  public:
+  // Each text starts with nothing open: ASS starts every event afresh.
   void run(std::string_view text, std::string& out) {
+    std::fill(std::begin(depth_), std::end(depth_), 0);
+    font_ = FontState();
+    fonts_.clear();
     size_t copied = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
@@ -182,7 +186,7 @@ class TagTranslator {
   size_t open_font(std::string_view text, size_t at, size_t j, std::string& out) {
     const size_t n = text.size();
     if (j < n && !is_tag_blank(text[j]) && text[j] != '>') return at;
-    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    attributes_.clear();
     for (;;) {
       while (j < n && is_tag_blank(text[j])) ++j;
       if (j >= n) return at;
@@ -207,14 +211,14 @@ class TagTranslator {
           value = text.substr(start, j - start);
         }
       }
-      attributes.emplace_back(name, value);
+      attributes_.emplace_back(name, value);
     }
 
     // A value we cannot express (an unknown colour name, say) changes
     // nothing, but the tag itself still goes: shown on screen it helps no one.
     FontFrame frame;
     frame.before = font_;
-    for (const auto& [name, value] : attributes) {
+    for (const auto& [name, value] : attributes_) {
       if (equals_ci(name, "color")) {
         if (auto c = html_color_to_ass(value)) {
           frame.color = true;
@@ -261,6 +265,8 @@ class TagTranslator {
   int depth_[4] = {};  // open <i>, <b>, <u>, <s>
   FontState font_;
   std::vector<FontFrame> fonts_;
+  // Kept between tags and texts to spare an allocation for each.
+  std::vector<std::pair<std::string_view, std::string_view>> attributes_;
 };
 
 // ---------------------------------------------------------------------------
@@ -294,12 +300,28 @@ bool is_digits_only(std::string_view line) {
   return true;
 }
 
+bool is_visible_ascii(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b > 0x20 && b < 0x80;
+}
+
+// trim, with a shortcut for the usual line that has visible ASCII at both
+// ends.
+std::string_view trim_fast(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  if (!s.empty() && is_visible_ascii(s.front()) && is_visible_ascii(s.back())) return s;
+  return trim(s);
+}
+
 std::string_view trim_start(std::string_view s) {
+  if (!s.empty() && is_visible_ascii(s.front())) return s;
   const std::string_view t = trim(s);
   return t.empty() ? std::string_view() : s.substr(static_cast<size_t>(t.data() - s.data()));
 }
 
 std::string_view trim_end(std::string_view s) {
+  if (!s.empty() && is_visible_ascii(s.back())) return s;
   const std::string_view t = trim(s);
   return t.empty() ? std::string_view()
                    : s.substr(0, static_cast<size_t>(t.data() - s.data()) + t.size());
@@ -309,6 +331,10 @@ std::string_view trim_end(std::string_view s) {
 std::string_view first_word(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     const size_t at = i;
+    if (is_visible_ascii(s[i])) {
+      ++i;
+      continue;
+    }
     UChar32 c;
     U8_NEXT(s.data(), i, s.size(), c);
     if (c >= 0 && is_space(static_cast<char32_t>(c))) return s.substr(0, at);
@@ -319,6 +345,50 @@ std::string_view first_word(std::string_view s) {
 bool has_time_shape(std::string_view time) {
   const auto colons = std::count(time.begin(), time.end(), ':');
   return colons == 1 || colons == 2;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Nearly every file writes its times as "HH:MM:SS,mmm" in ASCII digits; that
+// shape is read here directly, to the same text srt_time_to_ass gives, which
+// is several times slower. Returns false for any other shape.
+bool read_common_time(std::string_view t, std::string& out) {
+  const size_t n = t.size();
+  size_t i = 0;
+  while (i < n && is_ascii_digit(t[i])) ++i;
+  const size_t hours_end = i;
+  if (hours_end == 0 || i + 6 > n || t[i] != ':' || !is_ascii_digit(t[i + 1]) ||
+      !is_ascii_digit(t[i + 2]) || t[i + 3] != ':' || !is_ascii_digit(t[i + 4]) ||
+      !is_ascii_digit(t[i + 5])) {
+    return false;
+  }
+  std::string_view fraction;
+  if (i + 6 < n) {
+    if (t[i + 6] != ',' && t[i + 6] != '.') return false;
+    fraction = t.substr(i + 7);
+    for (char c : fraction)
+      if (!is_ascii_digit(c)) return false;
+  }
+  size_t h = 0;
+  while (h + 1 < hours_end && t[h] == '0') ++h;
+  out.resize(hours_end - h + 9);
+  char* p = out.data();
+  p = std::copy(t.data() + h, t.data() + hours_end, p);
+  p = std::copy(t.data() + i, t.data() + i + 6, p);
+  *p++ = '.';
+  *p++ = !fraction.empty() ? fraction[0] : '0';
+  *p = fraction.size() > 1 ? fraction[1] : '0';
+  return true;
+}
+
+bool read_time(std::string_view t, std::string& out) {
+  if (read_common_time(t, out)) return true;
+  try {
+    out = srt_time_to_ass(t);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 struct Times {
@@ -333,14 +403,12 @@ std::optional<Times> read_time_line(std::string_view line, bool strict) {
   const size_t arrow = line.find("-->");
   if (arrow == std::string_view::npos) return std::nullopt;
   if (line.find("-->", arrow + 3) != std::string_view::npos) return std::nullopt;
-  const std::string_view start = trim(line.substr(0, arrow));
-  const std::string_view end = first_word(trim(line.substr(arrow + 3)));
+  const std::string_view start = trim_fast(line.substr(0, arrow));
+  const std::string_view end = first_word(trim_fast(line.substr(arrow + 3)));
   if (strict && (!has_time_shape(start) || !has_time_shape(end))) return std::nullopt;
-  try {
-    return Times{srt_time_to_ass(start), srt_time_to_ass(end)};
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  Times times;
+  if (!read_time(start, times.start) || !read_time(end, times.end)) return std::nullopt;
+  return times;
 }
 
 class BlockReader {
@@ -377,23 +445,27 @@ class BlockReader {
             std::optional<Times> times) {
     if (!times) return;
     joined_.clear();
-    bool first = true;
+    std::string_view only;  // the text while it is a single line
+    size_t count = 0;
     for (size_t i = begin; i < end; ++i) {
       if (i == time || lines[i] == lines[time]) continue;
       // Only a counter, the digits right above the time line, is dropped; a
       // subtitle line such as "2024" is text.
       if (i + 1 == time && is_digits_only(lines[i])) continue;
-      if (!first) joined_.append("\\N");
-      joined_.append(lines[i]);
-      first = false;
+      if (++count == 1) {
+        only = lines[i];
+        continue;
+      }
+      if (count == 2) joined_.append(only);
+      joined_.append("\\N").append(lines[i]);
     }
-    const std::string_view text = trim(joined_);
+    const std::string_view text = trim_fast(count == 1 ? only : std::string_view(joined_));
     if (text.empty()) return;
     SrtEntry& entry = out_.emplace_back();
     entry.start = std::move(times->start);
     entry.end = std::move(times->end);
     if (has_tag_start(text)) {
-      TagTranslator().run(text, entry.text);
+      tags_.run(text, entry.text);
     } else {
       entry.text.assign(text);
     }
@@ -401,6 +473,7 @@ class BlockReader {
 
   std::vector<SrtEntry>& out_;
   std::string joined_;
+  TagTranslator tags_;
 };
 
 }  // namespace
@@ -414,6 +487,8 @@ std::string srt_tags_to_ass(std::string_view text) {
 
 std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
   std::vector<SrtEntry> out;
+  // About one subtitle per 64 bytes in real files; saves most regrowth.
+  out.reserve(srt_text.size() / 64);
   BlockReader reader(out);
   std::vector<std::string_view> block;
   auto flush = [&] {
@@ -426,13 +501,19 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
     block.clear();
   };
 
-  // CR LF, lone CR and LF all end a line.
+  // CR LF, lone CR and LF all end a line. Only files with a lone CR (old Mac
+  // files) need the second search in every line.
   const char* const data = srt_text.data();
   const size_t n = srt_text.size();
+  unsigned lone = n > 0 && data[n - 1] == '\r';
+  for (size_t i = 0; i + 1 < n; ++i) lone |= (data[i] == '\r') & (data[i + 1] != '\n');
+  const bool lone_cr = lone != 0;
   for (size_t pos = 0; pos < n;) {
     const void* lf = std::memchr(data + pos, '\n', n - pos);
     size_t end = lf ? static_cast<size_t>(static_cast<const char*>(lf) - data) : n;
-    if (const void* cr = std::memchr(data + pos, '\r', end - pos)) {
+    if (!lone_cr) {
+      if (end > pos && data[end - 1] == '\r') --end;
+    } else if (const void* cr = std::memchr(data + pos, '\r', end - pos)) {
       end = static_cast<size_t>(static_cast<const char*>(cr) - data);
     }
     const std::string_view line = srt_text.substr(pos, end - pos);

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "subtitle/notation.h"
 
 namespace subtitle {
 
@@ -90,6 +93,46 @@ TEST(ParseSrt, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_srt_blocks(c.text), c.want);
+  }
+}
+
+// The reader takes a short cut for the common time shape; every shape must
+// still read exactly as srt_time_to_ass reads it.
+TEST(ParseSrt, TimesReadAsTheTimeNotationReadsThem) {
+  const char* const times[] = {
+      "00:00:01,000",
+      "1:02:03.5",
+      "00:00:05",
+      "00:00:05,",
+      "123:00:00,000",
+      "0000:00:09,9",
+      "00:75:00,000",
+      "02:03,4",
+      "00:00:01,12345",
+      "１0:00:01,000",
+      "00:00:01.2.3",
+      "00:0:01,000",
+      "00:00:1,000",
+      "0:00:00,00x",
+      "00:00:01;000",
+      "+1:00:00,000",
+      "00:00:01,0 0",
+      "::",
+      "5",
+  };
+  for (const char* t : times) {
+    SCOPED_TRACE(t);
+    const std::vector<SrtEntry> entries =
+        parse_srt_blocks(std::string("1\n") + t + " --> 00:00:09,000\nx");
+    std::string want;
+    try {
+      want = srt_time_to_ass(t);
+    } catch (const std::exception&) {
+      EXPECT_TRUE(entries.empty());
+      continue;
+    }
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].start, want);
   }
 }
 
