@@ -103,16 +103,32 @@ std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
                                        std::string_view style_name,
                                        const std::optional<WrapConfig>& wrap_cfg) {
   std::string out;
+  if (wrap_cfg) {
+    for (const SrtEntry& e : entries)
+      append_dialogue(out, e.start, e.end, style_name, auto_wrap_export(e.text, wrap_cfg));
+    return out;
+  }
+  // Sized once and filled by copies: a long film's event text is tens of
+  // megabytes.
+  static constexpr std::string_view kHead = "Dialogue: 0,";
+  static constexpr std::string_view kMiddle = ",,0,0,0,,";
   size_t size = 0;
   for (const SrtEntry& e : entries)
-    size += 27 + e.start.size() + e.end.size() + style_name.size() + e.text.size();
-  out.reserve(size);
+    size += kHead.size() + e.start.size() + 1 + e.end.size() + 1 + style_name.size() +
+            kMiddle.size() + e.text.size() + 1;
+  out.resize(size);
+  char* p = out.data();
+  auto put = [&p](std::string_view s) { p = std::copy(s.begin(), s.end(), p); };
   for (const SrtEntry& e : entries) {
-    if (wrap_cfg) {
-      append_dialogue(out, e.start, e.end, style_name, auto_wrap_export(e.text, wrap_cfg));
-    } else {
-      append_dialogue(out, e.start, e.end, style_name, e.text);
-    }
+    put(kHead);
+    put(e.start);
+    *p++ = ',';
+    put(e.end);
+    *p++ = ',';
+    put(style_name);
+    put(kMiddle);
+    put(e.text);
+    *p++ = '\n';
   }
   return out;
 }

@@ -505,8 +505,9 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
   // files) need the second search in every line.
   const char* const data = srt_text.data();
   const size_t n = srt_text.size();
-  unsigned lone = n > 0 && data[n - 1] == '\r';
-  for (size_t i = 0; i + 1 < n; ++i) lone |= (data[i] == '\r') & (data[i + 1] != '\n');
+  unsigned char lone = n > 0 && data[n - 1] == '\r';
+  for (size_t i = 0; i + 1 < n; ++i)
+    lone |= static_cast<unsigned char>((data[i] == '\r') & (data[i + 1] != '\n'));
   const bool lone_cr = lone != 0;
   for (size_t pos = 0; pos < n;) {
     const void* lf = std::memchr(data + pos, '\n', n - pos);
