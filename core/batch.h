@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "subtitle/wrap.h"
+
+namespace core {
+
+/// Timing of the lines of a TXT file, in seconds.
+struct TxtTiming {
+  double per_line_sec = 3.0;
+  double gap_sec = 0.0;
+  double start_offset = 0.0;
+};
+
+/// What every file of one batch shares.
+struct BatchJob {
+  std::string header;
+  /// The Style of every event.
+  std::string style_name;
+  /// Present only when wrapping is on.
+  std::optional<subtitle::WrapConfig> wrap;
+  /// Asked anew for every TXT file; when it throws, that file fails.
+  std::function<TxtTiming()> txt_timing = [] { return TxtTiming{}; };
+};
+
+/// What became of one input.
+struct FileResult {
+  std::string in_path;
+  std::string out_path;
+  bool ok = false;
+  bool empty_events = false;  // written all the same, header only
+  std::string error;          // when !ok
+};
+
+/// The output folder joined with the input's file name less its last
+/// extension, plus ".ass".
+std::string output_path_for(std::string_view in_path, std::string_view output_dir);
+
+/// The event lines for the decoded text of an input with this extension
+/// (".txt", ".srt" or ".ass").
+std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job);
+
+/// Reads, converts and writes one input. Never throws: a failure is the
+/// result's error text, naming its cause.
+FileResult convert_file(const std::string& in_path, std::string_view output_dir,
+                        const BatchJob& job);
+
+}  // namespace core
