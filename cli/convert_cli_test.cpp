@@ -1,0 +1,141 @@
+#include "cli/convert_cli.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConvertCli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    root = fs::temp_directory_path() / ("velmora-cli-" + std::to_string(rd()));
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string write(const std::string& relative, const std::string& bytes) {
+    const fs::path p = root / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p.string();
+  }
+  std::string read(const std::string& relative) {
+    std::ifstream in(root / relative, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  int run(std::vector<std::string> args) {
+    std::ostringstream o, e;
+    const int status = cli::run(args, o, e);
+    out = o.str();
+    err = e.str();
+    return status;
+  }
+  std::string dir(const std::string& relative) { return (root / relative).string(); }
+
+  fs::path root;
+  std::string out, err;
+};
+
+TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
+  const std::string srt = write("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  write("plain.ass", "[Script Info]\nTitle: x\n");
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus", "-o", dir("out"), srt},
+      {srt},                                            // no -o
+      {"-o", dir("out")},                               // no input
+      {"-o", dir("out"), "-t", dir("none.ass"), srt},   // unreadable template
+      {"-o", dir("out"), "-t", dir("plain.ass"), srt},  // template without styles
+      {"-o", dir("out"), "--duration", "three", srt},
+      {"-o", dir("out"), "-j", "0", srt},
+      {"-o", dir("out"), "-o"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args.front());
+    EXPECT_EQ(2, run(args));
+    EXPECT_EQ("", out);
+    EXPECT_EQ(1, std::count(err.begin(), err.end(), '\n')) << err;
+    EXPECT_EQ(0u, err.find("velmora-convert: "));
+  }
+  EXPECT_FALSE(fs::exists(root / "out" / "a.ass"));
+  EXPECT_EQ(0, run({"--help"}));
+  for (const char* option : {"--output", "--template", "--style", "--duration", "--gap", "--offset",
+                             "--wrap", "--no-wrap", "--jobs", "--quiet"})
+    EXPECT_NE(std::string::npos, out.find(option)) << option;
+}
+
+TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
+  std::vector<std::string> args{"-o", dir("out"), "-j", "2"};
+  std::string expected;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "in/" + std::to_string(i) + (i % 2 ? ".srt" : ".txt");
+    const std::string path =
+        write(name, i % 2 ? "1\n00:00:01,000 --> 00:00:02,000\nline " + std::to_string(i) + "\n"
+                          : "line " + std::to_string(i) + "\n");
+    args.push_back(path);
+    expected += "[完成] " + path + " -> " + dir("out") + "/" + std::to_string(i) + ".ass\n";
+  }
+  write("in/empty.srt", "nothing\n");
+  args.push_back(dir("in/empty.srt"));
+  EXPECT_EQ(0, run(args));
+  expected += "[警告] 内容为空或未找到有效 Events：" + dir("in/empty.srt") + "\n";
+  expected += "[完成] " + dir("in/empty.srt") + " -> " + dir("out") + "/empty.ass\n";
+  expected += "转换完成：成功 41，失败 0\n";
+  EXPECT_EQ(expected, out);
+  EXPECT_NE(std::string::npos, read("out/7.ass").find(",Default,,0,0,0,,line 7\n"));
+}
+
+TEST_F(ConvertCli, SameOutputNameIsWrittenInInputOrder) {
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::string> args{"-o", dir("out"), "-j", "4", "-q"};
+    for (int i = 0; i < 8; ++i)
+      args.push_back(
+          write("d" + std::to_string(i) + "/same.txt", "from " + std::to_string(i) + "\n"));
+    EXPECT_EQ(0, run(args));
+    EXPECT_EQ("转换完成：成功 8，失败 0\n", out);  // quiet: summary only
+    EXPECT_NE(std::string::npos, read("out/same.ass").find(",,from 7\n"));
+  }
+}
+
+TEST_F(ConvertCli, FailuresExitWithOne) {
+  const std::string good = write("good.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  fs::create_directories(root / "out" / "bad.ass");  // a folder where the output goes
+  const std::string bad = write("bad.txt", "x\n");
+  EXPECT_EQ(1, run({"-o", dir("out"), "-q", good, bad}));
+  EXPECT_EQ(0u, out.find("[失败] " + bad + ": 无法写入 " + dir("out") + "/bad.ass：")) << out;
+  EXPECT_TRUE(out.ends_with("转换完成：成功 1，失败 1\n"));
+}
+
+TEST_F(ConvertCli, TemplateSettingsLineAndOverrides) {
+  const std::string tpl = write(
+      "t.ass",
+      "[Script Info]\n;TKCFG={\"style_name\":\"Sign\",\"playresx\":1280,\"playresy\":720,"
+      "\"txt_per_line_sec\":2.0,\"txt_gap_sec\":1.0,\"wrap_enabled\":1,\"wrap_units\":6.0}\n\n"
+      "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Main,Arial,40\nStyle: "
+      "Sign,Arial,20\n\n"
+      "[Events]\n");
+  const std::string txt = write("a.txt", "one\n这是一个很长的句子需要折行\n");
+  EXPECT_EQ(0, run({"-o", dir("out"), "-t", tpl, txt}));
+  std::string doc = read("out/a.ass");
+  EXPECT_NE(std::string::npos, doc.find("Title: Generated with Template\n"));
+  EXPECT_NE(std::string::npos, doc.find("PlayResX: 1280\nPlayResY: 720\n"));
+  EXPECT_NE(std::string::npos, doc.find("Dialogue: 0,0:00:00.00,0:00:02.00,Sign,,0,0,0,,one\n"));
+  EXPECT_NE(std::string::npos, doc.find("Dialogue: 0,0:00:03.00,0:00:05.00,Sign,"));
+  EXPECT_NE(std::string::npos, doc.find("\\N"));
+
+  EXPECT_EQ(0, run({"-o", dir("out"), "-t", tpl, "-s", "Main", "--no-wrap", "--duration", "1",
+                    "--gap=0", txt}));
+  doc = read("out/a.ass");
+  EXPECT_NE(std::string::npos, doc.find("Dialogue: 0,0:00:01.00,0:00:02.00,Main,,0,0,0,,这是"));
+  EXPECT_EQ(std::string::npos, doc.find("\\N"));
+  EXPECT_EQ(2, run({"-o", dir("out"), "-t", tpl, "-s", "Nope", txt}));
+}
+
+}  // namespace
