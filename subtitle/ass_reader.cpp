@@ -3,9 +3,11 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "subtitle/unicode_text.h"
 
@@ -223,19 +225,93 @@ StyleFields parse_style_line_to_dict(std::string_view style_line) {
   return f;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 10> kEventFields = {
+    "layer", "start", "end", "style", "name", "marginl", "marginr", "marginv", "effect", "text"};
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+// Where each field of the file's Events Format line goes in ours, when the
+// file declares its fields in another order or another number ("Layer,
+// Start, End, Style, Text"). Empty when it matches ours (SSA's "Marked"
+// stands where Layer does) or cannot be used (no Text last).
+std::vector<int> event_layout(std::string_view format_line) {
+  std::vector<int> layout;
+  std::string_view rest = format_line.substr(format_line.find(':') + 1);
+  bool same = true;
+  for (size_t k = 0;; ++k) {
+    const size_t comma = rest.find(',');
+    const std::string name = lower_ascii(trim(rest.substr(0, comma)));
+    int to = -1;
+    for (size_t f = 0; f < kEventFields.size(); ++f)
+      if (name == kEventFields[f]) to = static_cast<int>(f);
+    if (name == "marked") to = 0;  // SSA's column where ASS has Layer
+    if (to != static_cast<int>(k)) same = false;
+    layout.push_back(to);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  if (same || layout.back() != 9) return {};
+  return layout;
+}
+
+// One event line laid out in our ten fields; missing fields get the values
+// a player assumes for them.
+std::string relayout(std::string_view kind, std::string_view fields,
+                     const std::vector<int>& layout) {
+  std::array<std::string, 10> out = {"0", "0:00:00.00", "0:00:00.00", "Default", "",
+                                     "0", "0",          "0",          "",        ""};
+  for (size_t k = 0; k < layout.size(); ++k) {
+    const bool last = k + 1 == layout.size();
+    const size_t comma = last ? std::string_view::npos : fields.find(',');
+    std::string_view value = fields.substr(0, comma);
+    if (layout[k] >= 0) {
+      if (layout[k] != 9) value = trim(value);
+      out[static_cast<size_t>(layout[k])] = value;
+      if (layout[k] == 0 && value.starts_with("Marked=")) out[0] = "0";  // SSA
+    }
+    if (comma == std::string_view::npos) break;
+    fields.remove_prefix(comma + 1);
+  }
+  std::string line(kind);
+  line += ": ";
+  for (size_t f = 0; f < out.size(); ++f) {
+    if (f) line += ',';
+    line += out[f];
+  }
+  return line;
+}
+
+}  // namespace
+
 std::string extract_ass_events_only(std::string_view ass_text, std::string_view force_style_name) {
   std::string out;
   const std::string text = to_lf(ass_text);
   const size_t heading = find_heading(text, "[Events]");
   if (heading == std::string::npos) return out;
+  std::vector<int> layout;
+  std::string relaid;
   for_each_line(std::string_view(text).substr(heading + 8), [&](std::string_view raw) {
-    const std::string_view line = trim(raw);
-    if (line.starts_with("Comment:")) {
-      out.append(line).push_back('\n');
+    std::string_view line = trim(raw);
+    if (line.starts_with("Format:")) {
+      // Our header declares the usual ten fields; events written for another
+      // layout would be misread by every player.
+      layout = event_layout(line);
       return;
     }
-    if (!line.starts_with("Dialogue:")) return;
-    if (force_style_name.empty()) {
+    const bool comment = line.starts_with("Comment:");
+    if (!comment && !line.starts_with("Dialogue:")) return;
+    if (!layout.empty()) {
+      const std::string_view kind = comment ? "Comment" : "Dialogue";
+      relaid = relayout(kind, line.substr(kind.size() + 1), layout);
+      line = relaid;
+    }
+    if (comment || force_style_name.empty()) {
       out.append(line).push_back('\n');
       return;
     }

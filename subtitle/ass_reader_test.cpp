@@ -233,6 +233,26 @@ TEST(ExtractEvents, TakesDialogueAndCommentAfterHeading) {
             "Dialogue:0,a,b,Default,n,1,2,3,e,after fonts\n");
 }
 
+TEST(ExtractEvents, EventsOfAnotherLayoutAreLaidOutInOurs) {
+  // Written for "Layer, Start, End, Style, Text": copied as they are, the
+  // text would land in Name and the margins, and players would drop them.
+  EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: Layer, Start, End, Style, Text\n"
+                                    "Dialogue: 0,0:00:07.44,0:00:10.37,Default,Senator, we're\n"
+                                    "Comment: 1,0:00:01.00,0:00:02.00,Note,a, b\n",
+                                    "Main"),
+            "Dialogue: 0,0:00:07.44,0:00:10.37,Main,,0,0,0,,Senator, we're\n"
+            "Comment: 1,0:00:01.00,0:00:02.00,Note,,0,0,0,,a, b\n");
+  // SSA's Marked column stands where Layer does: players read it as is.
+  EXPECT_EQ(extract_ass_events_only(
+                "[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+                "Effect, Text\nDialogue: Marked=0,0:00:01.00,0:00:02.00,S,N,1,2,3,,hi\n"
+                "[Events]\nFormat: Start, End, Text\n"),
+            "Dialogue: Marked=0,0:00:01.00,0:00:02.00,S,N,1,2,3,,hi\n");
+  EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: Text, Start, End\nDialogue: hi, 0:00:01.00, "
+                                    "0:00:02.00\n"),
+            "Dialogue: hi, 0:00:01.00, 0:00:02.00\n");  // no Text last: left alone
+}
+
 TEST(ExtractEvents, NothingToTake) {
   EXPECT_EQ(extract_ass_events_only("", "Default"), "");
   EXPECT_EQ(extract_ass_events_only("[Script Info]\nDialogue: 0,a,b,S,,0,0,0,,x"), "");
