@@ -59,8 +59,8 @@ class App {
   /// The bounding box (left, top, right, bottom) a text item with these
   /// properties would have, or nothing when Tk reports none. The item never shows.
   std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
-      const std::string& canvas, double x, double y, const std::string& text,
-      const tk::Word& font, const std::string& anchor, double width, const std::string& justify);
+      const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
+      const std::string& anchor, double width, const std::string& justify);
   void _try_load_default_template();
 
   // Settings, in the order the constructor creates them.
