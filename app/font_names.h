@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+/// One record of a font's naming table.
+struct FontNameRecord {
+  int name_id = 0;
+  /// The bytes decoded by the record's platform and encoding; empty when that
+  /// encoding is unknown here or the bytes do not fit it.
+  std::optional<std::string> text;
+  std::string raw;
+};
+
+/// Lists the naming-table records of the font in a file (for a collection,
+/// its first font) in the order in which the table stores them. Throws when
+/// the file cannot be opened or read as a font.
+using FontNameReader = std::vector<FontNameRecord> (*)(const std::string& path);
+
+/// The font-file reader built into this program, or nullptr when it has none;
+/// without one, font names come from file names.
+FontNameReader font_name_reader();
+
+/// A naming-table string as UTF-8: Unicode and Windows Unicode records as
+/// UTF-16BE, Macintosh Roman, and the East Asian Windows encodings. Nothing
+/// when the encoding is unknown here or the bytes are not valid in it.
+std::optional<std::string> decode_font_name(int platform_id, int encoding_id, std::string_view raw);
+
+/// The last component of a path (after the last slash or backslash) less its
+/// last extension; a dot that begins or ends the name starts no extension.
+std::string font_file_stem(std::string_view path);
+
+/// The family name of the font in `font_path`: the first typographic-family
+/// record (ID 16) that is not blank, else the first family record (ID 1),
+/// else the file's stem. Never fails.
+std::string get_font_name_from_file(const std::string& font_path);
+/// The same with the given reader; without one (nullptr), the stem.
+std::string get_font_name_from_file(const std::string& font_path, FontNameReader reader);
+
+}  // namespace velmora
