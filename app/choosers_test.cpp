@@ -81,6 +81,30 @@ TEST_F(ChoosersTest, RefreshThatCannotListFamiliesKeepsEverything) {
   EXPECT_EQ("字体列表已刷新\n刷新字体列表失败：cannot list fonts\n", log_text());
 }
 
+TEST_F(ChoosersTest, FailingPreviewRedrawEndsTheCommandAfterItsWrites) {
+  app->open_preview_window();
+  app->playresx.set("wide");  // the preview cannot be drawn now
+  install_families({"SimSun"});
+  app->font_name.set("Missing");
+  app->_refresh_font_list();
+  EXPECT_EQ("SimSun", app->font_name.text());
+  EXPECT_EQ(std::vector<std::string>{"SimSun"}, app->font_families);
+  const std::string log = log_text();
+  EXPECT_EQ(0u, log.find("刷新字体列表失败：")) << log;
+  EXPECT_EQ(std::string::npos, log.find("字体列表已刷新")) << log;
+
+  // The external font keeps its path, name and log line; the error goes the
+  // way of any failed command.
+  const std::string path = fixture("collection.ttc");
+  dialogs->paths.push_back(path);
+  interp->eval("after idle {.panel.ext_font invoke}");
+  interp->update();
+  EXPECT_EQ(path, app->external_font_path.text());
+  EXPECT_EQ("First Face", app->font_name.text());
+  const std::string after = log_text().substr(log.size());
+  EXPECT_EQ(0u, after.find("已选择外部字体：" + path + " -> First Face\n[错误] ")) << after;
+}
+
 TEST_F(ChoosersTest, ExternalFontNamesTheFamilyAndLogsThePath) {
   const std::string path = fixture("id1_before_id16.ttf");
   dialogs->paths.push_back(path);
