@@ -48,8 +48,9 @@ std::optional<std::string> TkDialogs::save_file(const std::string& title,
 }
 
 std::optional<Rgb> TkDialogs::choose_color(const std::string& title, const std::string& initial) {
-  const std::string chosen =
-      interp_.call({"tk_chooseColor", "-parent", ".", "-title", title, "-initialcolor", initial});
+  std::vector<tk::Word> words{"tk_chooseColor", "-parent", ".", "-initialcolor", initial};
+  if (!title.empty()) words.insert(words.end(), {"-title", title});  // else Tk's own title
+  const std::string chosen = interp_.call(words);
   if (chosen.empty()) return std::nullopt;
   // Tk answers "#rrggbb" (or a longer form with more digits per channel).
   const std::string rgb = interp_.call({"winfo", "rgb", ".", chosen});

@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -54,9 +55,13 @@ double Setting::as_real() const {
   tk::Obj value(Tcl_GetVar2Ex(interp_->get(), var_.c_str(), nullptr, 0));
   if (!value.get()) not_a_number(name_, "数字", "");
   double real = 0;
-  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) != TCL_OK)
-    not_a_number(name_, "数字", tk::from_obj(value.get()));
-  return real;
+  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) == TCL_OK) return real;
+  // Tcl refuses NaN, but a written NaN (format_real gives "nan") must read
+  // back, or a template holding one could never be saved again.
+  std::string text(subtitle::trim(Tcl_GetString(value.get())));
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (text == "nan" || text == "-nan" || text == "+nan") return std::nan("");
+  not_a_number(name_, "数字", tk::from_obj(value.get()));
 }
 
 void Setting::set(std::string_view text) { interp_->set_var(var_, text); }

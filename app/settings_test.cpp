@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "testing/gui_fixture.h"
 
 namespace {
@@ -47,6 +49,9 @@ TEST_F(TkTest, RealReadsAndWrites) {
   outline.set(0.1 + 0.2);
   EXPECT_EQ("0.30000000000000004", outline.text());
   EXPECT_EQ(0.1 + 0.2, outline.as_real());
+  outline.set(std::nan(""));
+  EXPECT_EQ("nan", outline.text());
+  EXPECT_TRUE(std::isnan(outline.as_real()));
   outline.set(7);
   EXPECT_EQ("7", outline.text());
   EXPECT_EQ(7.0, outline.as_real());

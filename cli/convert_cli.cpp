@@ -94,6 +94,10 @@ Options parse(const std::vector<std::string>& args) {
     if (a.starts_with("--") && a.find('=') != std::string::npos) {
       name = a.substr(0, a.find('='));
       inline_value = a.substr(a.find('=') + 1);
+    } else if (!a.starts_with("--") && a.size() > 2 &&
+               std::string_view("otsj").find(a[1]) != std::string_view::npos) {
+      name = a.substr(0, 2);  // "-j4", "-oDIR"
+      inline_value = a.substr(2);
     }
     auto value = [&]() -> std::string {
       if (inline_value) return *inline_value;

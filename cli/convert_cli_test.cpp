@@ -94,7 +94,7 @@ TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
 
 TEST_F(ConvertCli, SameOutputNameIsWrittenInInputOrder) {
   for (int round = 0; round < 5; ++round) {
-    std::vector<std::string> args{"-o", dir("out"), "-j", "4", "-q"};
+    std::vector<std::string> args{"-o", dir("out"), "-j4", "-q"};
     for (int i = 0; i < 8; ++i)
       args.push_back(
           write("d" + std::to_string(i) + "/same.txt", "from " + std::to_string(i) + "\n"));

@@ -184,14 +184,11 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
                              std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::denorm_min(),
-                             std::numeric_limits<double>::max()};
-  // NaN stays out here: a real setting that holds "nan" does not read back,
-  // since Tcl refuses NaN as a double. The line itself carries NaN (see the
-  // settings line tests).
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::quiet_NaN()};
   auto random_real = [&] {
     if (rng() % 3 == 0) return specials[rng() % std::size(specials)];
-    double x = std::bit_cast<double>(rng());
-    return std::isnan(x) ? 2.5 : x;
+    return std::bit_cast<double>(rng());
   };
 
   for (int round = 0; round < 60; ++round) {
