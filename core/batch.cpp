@@ -70,9 +70,17 @@ std::string make_events(std::string_view extension, std::string_view text, const
     return subtitle::build_ass_from_txt_lines(txt_lines(text), timing.per_line_sec, timing.gap_sec,
                                               timing.start_offset, job.style_name, job.wrap);
   }
-  if (extension == ".srt")
-    return subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(text), job.style_name,
-                                                job.wrap);
+  if (extension == ".srt") {
+    // Entry by entry straight into the events text: a list of a long film's
+    // entries would take more memory than the film's file.
+    std::string body;
+    body.reserve(text.size() + text.size() / 4);
+    subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {
+      subtitle::append_dialogue(body, e.start, e.end, job.style_name,
+                                job.wrap ? subtitle::auto_wrap_export(e.text, job.wrap) : e.text);
+    });
+    return body;
+  }
   if (extension == ".ass") return subtitle::extract_ass_events_only(text, job.style_name);
   throw std::invalid_argument("不支持的文件类型：" + std::string(extension));
 }
@@ -83,11 +91,15 @@ FileResult convert_file(const std::string& in_path, std::string_view output_dir,
   result.in_path = in_path;
   result.out_path = output_path_for(in_path, output_dir);
   try {
-    const std::string text = subtitle::safe_read_text(to_fs_path(in_path));
-    const std::string body = make_events(extension_of(in_path), text, job);
+    std::string body;
+    {
+      const std::string text = subtitle::safe_read_text(to_fs_path(in_path));
+      body = make_events(extension_of(in_path), text, job);
+    }  // the input text goes before the output is written
     result.empty_events = subtitle::is_blank(body);
     try {
-      subtitle::write_text(to_fs_path(result.out_path), job.header + body);
+      const std::string_view parts[] = {job.header, body};
+      subtitle::write_text(to_fs_path(result.out_path), parts);
     } catch (const std::exception& e) {
       // The line names the input; say which file could not be written.
       result.error = "无法写入 " + result.out_path + "：" + reason(e);

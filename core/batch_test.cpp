@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "subtitle/ass_writer.h"
+#include "subtitle/srt_reader.h"
+
 namespace core {
 namespace {
 
@@ -35,6 +38,21 @@ TEST(MakeEvents, TxtLinesAreSplitAtEveryLineEndAndStrippedAtTheirEnd) {
   job.txt_timing = []() -> TxtTiming { throw std::runtime_error("bad duration"); };
   EXPECT_THROW(make_events(".txt", "x", job), std::runtime_error);
   EXPECT_EQ("", make_events(".srt", "x", job));  // timing is for TXT files only
+}
+
+TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
+  const std::string srt =
+      "1\r\n00:00:01,000 --> 00:00:04,000 X1:40\r\n<i>这是一个很长的句子需要折行显示</i>\r\n"
+      "second line\r\n\r\n2\r\n00:00:05,000 --> 00:00:06,000\r\n2024\r\n"
+      "3\r\n00:00:07,000 --> 00:00:08,000\r\nrun together\r\n\r\nbroken --> x\r\ny\r\n";
+  for (const bool wrap : {false, true}) {
+    SCOPED_TRACE(wrap);
+    BatchJob job;
+    job.style_name = "S";
+    if (wrap) job.wrap = subtitle::WrapConfig{true, 6.0};
+    EXPECT_EQ(subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(srt), "S", job.wrap),
+              make_events(".srt", srt, job));
+  }
 }
 
 }  // namespace

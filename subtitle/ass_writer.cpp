@@ -19,13 +19,6 @@ void append_events_heading(std::string& out) {
   out.append("\n[Events]\n").append(kEventsFormatLine).push_back('\n');
 }
 
-void append_dialogue(std::string& out, std::string_view start, std::string_view end,
-                     std::string_view style, std::string_view text) {
-  out.append("Dialogue: 0,").append(start).push_back(',');
-  out.append(end).push_back(',');
-  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
-}
-
 std::string_view trim_end(std::string_view s) {
   const std::string_view t = trim(s);
   return t.empty() ? std::string_view()
@@ -33,6 +26,13 @@ std::string_view trim_end(std::string_view s) {
 }
 
 }  // namespace
+
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view text) {
+  out.append("Dialogue: 0,").append(start).push_back(',');
+  out.append(end).push_back(',');
+  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
+}
 
 std::string build_ass_header(const AssHeaderValues& v) {
   std::string out;

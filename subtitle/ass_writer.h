@@ -68,6 +68,10 @@ std::string build_ass_from_txt_lines(std::span<const std::string> lines, double 
                                      std::string_view style_name = "Default",
                                      const std::optional<WrapConfig>& wrap_cfg = std::nullopt);
 
+/// Appends one Dialogue line (layer 0, no name, margins 0, no effect).
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view text);
+
 /// One Dialogue line per entry, times as they are.
 std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
                                        std::string_view style_name = "Default",

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -413,7 +414,7 @@ std::optional<Times> read_time_line(std::string_view line, bool strict) {
 
 class BlockReader {
  public:
-  explicit BlockReader(std::vector<SrtEntry>& out) : out_(out) {}
+  explicit BlockReader(const std::function<void(SrtEntry&)>& take) : take_(take) {}
 
   // `lines` are the non-blank lines of one block, the block already trimmed.
   void read(const std::vector<std::string_view>& lines) {
@@ -461,17 +462,20 @@ class BlockReader {
     }
     const std::string_view text = trim_fast(count == 1 ? only : std::string_view(joined_));
     if (text.empty()) return;
-    SrtEntry& entry = out_.emplace_back();
-    entry.start = std::move(times->start);
-    entry.end = std::move(times->end);
+    // One entry is refilled for every subtitle: its buffers are reused.
+    entry_.start = std::move(times->start);
+    entry_.end = std::move(times->end);
+    entry_.text.clear();
     if (has_tag_start(text)) {
-      tags_.run(text, entry.text);
+      tags_.run(text, entry_.text);
     } else {
-      entry.text.assign(text);
+      entry_.text.assign(text);
     }
+    take_(entry_);
   }
 
-  std::vector<SrtEntry>& out_;
+  const std::function<void(SrtEntry&)>& take_;
+  SrtEntry entry_;
   std::string joined_;
   TagTranslator tags_;
 };
@@ -489,7 +493,12 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
   std::vector<SrtEntry> out;
   // About one subtitle per 64 bytes in real files; saves most regrowth.
   out.reserve(srt_text.size() / 64);
-  BlockReader reader(out);
+  for_each_srt_entry(srt_text, [&out](SrtEntry& entry) { out.push_back(std::move(entry)); });
+  return out;
+}
+
+void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take) {
+  BlockReader reader(take);
   std::vector<std::string_view> block;
   auto flush = [&] {
     if (block.empty()) return;
@@ -530,7 +539,6 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
     }
   }
   flush();
-  return out;
 }
 
 }  // namespace subtitle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ struct SrtEntry {
 /// Reads the subtitles of an SRT text in file order. Blocks that cannot be
 /// read are skipped silently; never throws, whatever the text.
 std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
+
+/// The same subtitles handed over one at a time, without a list of them all:
+/// a film's worth of entries costs more memory than its file. `take` may move
+/// from the entry. Never throws, but for what `take` throws.
+void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
 
 /// SRT formatting tags (<i>, <b>, <u>, <s>, <br>, <font color/face/size>) as
 /// ASS override blocks. Anything else, ASS override blocks included, stays as

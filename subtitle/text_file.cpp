@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <span>
 #include <system_error>
 
 #include "subtitle/unicode_text.h"
@@ -220,20 +221,27 @@ fs::path temporary_beside(const fs::path& target) {
 }  // namespace
 
 void write_text(const fs::path& path, std::string_view text, std::string_view line_end) {
+  write_text(path, std::span<const std::string_view>(&text, 1), line_end);
+}
+
+void write_text(const fs::path& path, std::span<const std::string_view> parts,
+                std::string_view line_end) {
   // Writing through a symbolic link replaces what it points to, not the link.
   std::error_code ec;
   const fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path) : path;
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
-
-  const std::string converted = line_end == "\n" ? std::string() : with_line_ends(text, line_end);
-  const std::string_view bytes = line_end == "\n" ? text : converted;
 
   const fs::path temp = temporary_beside(target);
   try {
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       if (!out) fail("cannot create file", path, errno);
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      for (const std::string_view text : parts) {
+        const std::string converted =
+            line_end == "\n" ? std::string() : with_line_ends(text, line_end);
+        const std::string_view bytes = line_end == "\n" ? text : converted;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+      }
       out.flush();
       if (!out) fail("cannot write file", path, errno);
       out.close();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::string safe_read_text(const std::filesystem::path& path);
 /// text goes to a temporary file beside it that is then renamed over it.
 /// Throws std::filesystem::filesystem_error when a step fails.
 void write_text(const std::filesystem::path& path, std::string_view text,
+                std::string_view line_end = kNativeLineEnd);
+/// The same for a text given in parts, written one after the other, so that
+/// a large document need not be joined in memory first.
+void write_text(const std::filesystem::path& path, std::span<const std::string_view> parts,
                 std::string_view line_end = kNativeLineEnd);
 
 }  // namespace subtitle
