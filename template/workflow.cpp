@@ -1,12 +1,246 @@
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
 #include "app/app.h"
+#include "core/input_paths.h"
+#include "subtitle/ass_reader.h"
+#include "subtitle/notation.h"
+#include "subtitle/text_file.h"
+#include "subtitle/unicode_text.h"
+#include "template/settings_line.h"
+#include "template/workflow_settings.h"
 
 namespace velmora {
 
-void App::_apply_template_cfg_if_any(const std::string&) {}
-void App::select_ass_template() {}
-void App::_toggle_template() {}
-void App::save_current_as_template() {}
-void App::_populate_from_template_style() {}
-void App::_try_load_default_template() {}
+namespace {
+
+// The same line breaks by which the ASS reader finds the style names, so that
+// every name in the combo box belongs to a Style line found here.
+bool is_line_break(char32_t c) {
+  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1C || c == 0x1D || c == 0x1E ||
+         c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    if (is_line_break(subtitle::next_code_point(text, i))) {
+      lines.push_back(text.substr(start, at - start));
+      start = i;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+/// The content (after the first ":", trimmed) of the first Style line of the
+/// block whose name is `wanted`, or nothing.
+std::optional<std::string_view> find_style_content(std::string_view block,
+                                                   std::string_view wanted) {
+  for (std::string_view line : split_lines(block)) {
+    const std::string_view trimmed = subtitle::trim(line);
+    if (!trimmed.starts_with("Style:")) continue;
+    const std::string_view content = subtitle::trim(line.substr(line.find(':') + 1));
+    if (subtitle::trim(content.substr(0, content.find(','))) == wanted) return content;
+  }
+  return std::nullopt;
+}
+
+/// The nearest whole number, a half going to the even neighbour; nothing for
+/// an infinite or NaN value, which has none.
+std::optional<std::string> round_half_even(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double whole = std::nearbyint(value);  // the default rounding mode breaks ties to even
+  char buf[400];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
+  if (ec != std::errc()) return std::nullopt;
+  std::string text(buf, end);
+  if (text == "-0") text = "0";
+  return text;
+}
+
+/// The template style to choose for a file: the one its settings line names
+/// when that is one of its styles, else the first.
+std::string preferred_style(const std::string& txt, const std::vector<std::string>& names) {
+  if (const auto cfg = tmpl::parse_tkcfg_from_ass(txt); cfg && !cfg->empty()) {
+    if (const tmpl::JsonValue* v = cfg->find("style_name")) {
+      if (const auto* name = std::get_if<std::string>(v)) {
+        for (const std::string& n : names)
+          if (n == *name) return n;
+      }
+    }
+  }
+  return names.front();
+}
+
+}  // namespace
+
+void App::_apply_template_cfg_if_any(const std::string& txt) {
+  const auto cfg = tmpl::parse_tkcfg_from_ass(txt);
+  if (!cfg || cfg->empty()) return;
+  apply_tkcfg_to_gui(*this, *cfg);
+  if (const tmpl::JsonValue* v = cfg->find("style_name"); v && !ass_template_names.empty()) {
+    if (const auto* name = std::get_if<std::string>(v)) {
+      for (const std::string& n : ass_template_names) {
+        if (n == *name) {
+          template_style_name.set(std::string_view(*name));
+          break;
+        }
+      }
+    }
+  }
+  use_template.set(1);
+  _toggle_template();
+  log("[模板] 已从文件应用全部参数（样式/分辨率/TXT/折行 等）");
+  _refresh_preview_if_open();
+}
+
+void App::select_ass_template() {
+  const auto path =
+      dialogs->open_file("选择 ASS 模板文件", {{"ASS 文件", {"*.ass"}}, {"所有文件", {"*.*"}}});
+  if (!path) return;
+  const std::string txt = subtitle::safe_read_text(core::to_fs_path(*path));
+  subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);
+  if (!styles.block || styles.names.empty()) {
+    dialogs->warning("提示", "未能在该 ASS 中找到 [V4+ Styles] 样式段。");
+    interp.call({lbl_template, "configure", "-text", "未找到样式"});
+    ass_template_block.reset();
+    ass_template_names.clear();
+    interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    interp.call({cmb_template_style, "set", ""});
+    return;
+  }
+  ass_template_block = std::move(styles.block);
+  ass_template_names = std::move(styles.names);
+  interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+  template_style_name.set(std::string_view(preferred_style(txt, ass_template_names)));
+
+  const size_t slash = path->find_last_of("/\\");
+  interp.call({lbl_template, "configure", "-text",
+               slash == std::string::npos ? *path : path->substr(slash + 1)});
+
+  std::string joined;
+  for (const std::string& n : ass_template_names) joined += (joined.empty() ? "" : ", ") + n;
+  log("模板读取成功，共 " + std::to_string(ass_template_names.size()) + " 个样式：" + joined);
+
+  _populate_from_template_style();
+  _apply_template_cfg_if_any(txt);
+}
+
+void App::_toggle_template() {
+  const bool on = use_template.as_int() == 1;
+  interp.call({cmb_template_style, "configure", "-state", on ? "readonly" : "disabled"});
+  if (on) _populate_from_template_style();
+  _refresh_preview_if_open();
+}
+
+void App::save_current_as_template() {
+  const std::string name(subtitle::trim(style_name.text()));
+  const std::string proposed = (name.empty() ? "style" : name) + ".ass";
+  const auto path =
+      dialogs->save_file("保存模板为 .ass", ".ass", proposed, {{"ASS 文件", {"*.ass"}}});
+  if (!path) return;
+  try {
+    subtitle::write_text(core::to_fs_path(*path), _build_full_template_text());
+  } catch (const std::exception& e) {
+    log(std::string("[模板] 保存失败：") + e.what());
+    dialogs->error("保存失败", e.what());
+    return;
+  }
+  log("[模板] 已保存：" + *path);
+  dialogs->info("保存成功", "模板已保存：\n" + *path);
+}
+
+void App::_populate_from_template_style() {
+  if (!ass_template_block || ass_template_block->empty() || template_style_name.text().empty())
+    return;
+  const std::string wanted(subtitle::trim(template_style_name.text()));
+  const auto content = find_style_content(*ass_template_block, wanted);
+  if (!content || content->empty()) {
+    log("[模板] 未找到样式：" + wanted);
+    return;
+  }
+  const subtitle::StyleFields f = subtitle::parse_style_line_to_dict(*content);
+
+  if (f.fontname && !f.fontname->empty()) font_name.set(std::string_view(*f.fontname));
+  if (f.fontsize) {
+    if (const auto whole = round_half_even(*f.fontsize)) font_size.set(std::string_view(*whole));
+  }
+  // A colour that cannot be read ends the copy here, before its pair.
+  auto colour = [](const std::optional<std::string>& ass, Setting& hex, Setting& alpha) {
+    if (!ass) return;
+    const subtitle::HexAlpha c = subtitle::ass_color_to_hex_alpha(*ass);
+    hex.set(std::string_view(c.hex));
+    alpha.set(c.alpha);
+  };
+  colour(f.primary_colour, primary_hex, alpha_primary);
+  colour(f.secondary_colour, secondary_hex, alpha_secondary);
+  colour(f.outline_colour, outline_hex, alpha_outline);
+  colour(f.back_colour, back_hex, alpha_back);
+  auto flag = [](const std::optional<long long>& v, Setting& s) {
+    if (v) s.set(*v != 0 ? 1 : 0);
+  };
+  flag(f.bold, bold);
+  flag(f.italic, italic);
+  flag(f.underline, underline);
+  flag(f.strike_out, strikeout);
+  auto scale = [](const std::optional<double>& v, Setting& s) {
+    if (!v) return;
+    if (const auto whole = round_half_even(*v)) s.set(std::string_view(*whole));
+  };
+  scale(f.scale_x, scalex);
+  scale(f.scale_y, scaley);
+  auto real = [](const std::optional<double>& v, Setting& s) {
+    if (v) s.set(*v);
+  };
+  auto integer = [](const std::optional<long long>& v, Setting& s) {
+    if (v) s.set(*v);
+  };
+  real(f.spacing, spacing);
+  real(f.angle, angle);
+  integer(f.border_style, borderstyle);
+  real(f.outline, outline_w);
+  real(f.shadow, shadow_w);
+  integer(f.alignment, alignment);
+  integer(f.margin_l, margin_l);
+  integer(f.margin_r, margin_r);
+  integer(f.margin_v, margin_v);
+  if (f.name && !f.name->empty()) style_name.set(std::string_view(*f.name));
+
+  _refresh_preview_if_open();
+  log("[模板] 已应用样式：" + wanted);
+}
+
+void App::_try_load_default_template() {
+  try {
+    const std::filesystem::path path =
+        std::filesystem::current_path() / "templates" / "default_style.ass";
+    // A broken link counts as nothing there; a folder counts as something
+    // (and then fails to read).
+    if (!std::filesystem::exists(path)) return;
+    const std::string txt = subtitle::safe_read_text(path);
+    subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);
+    if (!styles.block || styles.names.empty()) return;
+    ass_template_block = std::move(styles.block);
+    ass_template_names = std::move(styles.names);
+    interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    template_style_name.set(std::string_view(preferred_style(txt, ass_template_names)));
+    use_template.set(1);
+    interp.call({lbl_template, "configure", "-text", "默认模板：default_style.ass"});
+    _toggle_template();
+    _apply_template_cfg_if_any(txt);
+    log("[模板] 已自动加载默认模板 default_style.ass");
+  } catch (const std::exception& e) {
+    log(std::string("[模板] 加载默认模板失败：") + e.what());
+  }
+}
 
 }  // namespace velmora
