@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
 
 namespace core {
@@ -35,6 +36,10 @@ struct FileResult {
   bool empty_events = false;  // written all the same, header only
   std::string error;          // when !ok
 };
+
+/// The header values of the custom style the window starts with (its
+/// default settings), under this style name.
+subtitle::AssHeaderValues default_custom_style(std::string style_name = "Default");
 
 /// The output folder joined with the input's file name less its last
 /// extension, plus ".ass".
