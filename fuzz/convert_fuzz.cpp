@@ -1,0 +1,48 @@
+// One input file from its bytes to its output document, as the batch
+// converts it: decoded, read as TXT, SRT or ASS, timed and wrapped by values
+// a user can set. A failure may only be the clear one the batch reports for
+// timing that is not a number.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "core/batch.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_values.h"
+#include "subtitle/ass_writer.h"
+#include "subtitle/text_file.h"
+#include "subtitle/unicode_text.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzedDataProvider in(data, size);
+  const char* extension = in.PickValueInArray({".txt", ".srt", ".ass"});
+  core::BatchJob job;
+  // A line break in the style name would break every event line: names are
+  // the user's text, written as they stand.
+  job.style_name = in.ConsumeRandomLengthString(32);
+  std::erase_if(job.style_name, [](char c) { return c == '\n' || c == '\r'; });
+  if (in.ConsumeBool()) job.wrap = subtitle::WrapConfig{true, consume_user_real(in)};
+  const core::TxtTiming timing{consume_user_real(in), consume_user_real(in), consume_user_real(in)};
+  job.txt_timing = [timing] { return timing; };
+  const std::string text = subtitle::decode_text(in.ConsumeRemainingBytesAsString());
+
+  std::string events;
+  try {
+    events = core::make_events(extension, text, job);
+  } catch (const std::invalid_argument&) {
+    FUZZ_CHECK(std::string_view(extension) == ".txt");
+    return 0;
+  }
+  FUZZ_CHECK(events.empty() || events.ends_with('\n'));
+  FUZZ_CHECK(subtitle::valid_utf8_prefix(events) == events.size());
+  for (size_t start = 0; start < events.size();) {
+    const std::string_view line(events.data() + start, events.find('\n', start) - start);
+    FUZZ_CHECK(line.starts_with("Dialogue:") || line.starts_with("Comment:"));
+    start += line.size() + 1;
+  }
+  return 0;
+}
