@@ -167,7 +167,11 @@ std::string decode_text(std::string_view bytes) { return decode_in_place(std::st
 
 std::string safe_read_text(const fs::path& path) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) fail("cannot read a folder as a file", path, EISDIR);
+  const fs::file_status kind = fs::status(path, ec);
+  if (fs::is_directory(kind)) fail("cannot read a folder as a file", path, EISDIR);
+  // A pipe would wait for a writer for ever and a device may never end; a
+  // path that cannot be looked at fails below with the system's reason.
+  if (!ec && !fs::is_regular_file(kind)) fail("cannot read what is not a file", path, ENOTSUP);
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open file", path, errno);
 
@@ -229,6 +233,12 @@ void write_text(const fs::path& path, std::span<const std::string_view> parts,
   // Writing through a symbolic link replaces what it points to, not the link.
   std::error_code ec;
   const fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path) : path;
+  // Only a file is replaced: a rename over a folder fails anyway, one over a
+  // device or a pipe would put a plain file in its place.
+  const fs::file_status existing = fs::status(target, ec);
+  if (fs::is_directory(existing)) fail("cannot replace a folder", path, EISDIR);
+  if (!ec && !fs::is_regular_file(existing))
+    fail("cannot replace what is not a file", path, ENOTSUP);
   if (target.has_parent_path()) fs::create_directories(target.parent_path());
 
   const fs::path temp = temporary_beside(target);
