@@ -142,6 +142,8 @@ class App {
   std::string command(const std::string& name, std::function<void()> action);
   std::string command_with_args(const std::string& name,
                                 std::function<void(const std::vector<std::string>&)> action);
+  /// Tk's font families, each once, in code point order. Throws tk::Error.
+  std::vector<std::string> installed_font_families();
   /// Whether tkdnd was loaded into the interpreter at start-up.
   bool drops_available();
   std::vector<std::string> commands_;

@@ -17,12 +17,17 @@ bool contains(const std::vector<std::string>& list, const std::string& text) {
 
 }  // namespace
 
+std::vector<std::string> App::installed_font_families() {
+  // Each once, in code point order: byte order of UTF-8 gives the same order.
+  std::vector<std::string> families = interp.split_list(interp.call({"font", "families"}));
+  std::sort(families.begin(), families.end());
+  families.erase(std::unique(families.begin(), families.end()), families.end());
+  return families;
+}
+
 void App::_refresh_font_list() {
   try {
-    std::vector<std::string> families = interp.split_list(interp.call({"font", "families"}));
-    std::sort(families.begin(), families.end());
-    families.erase(std::unique(families.begin(), families.end()), families.end());
-    font_families = std::move(families);
+    font_families = installed_font_families();
 
     const std::string current = font_name.text();
     interp.call({cmb_font, "configure", "-values", font_families});
