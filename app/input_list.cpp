@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "app/app.h"
+#include "app/win_drop.h"
 #include "core/input_paths.h"
 
 namespace velmora {
@@ -36,8 +37,12 @@ void App::_setup_drop_zone() {
   int ok_count = 0;
   for (const std::string& w : {lst_inputs, list_wrap, lbl_drop_hint}) {
     try {
+#ifdef _WIN32
+      win_drop::accept_files(interp, w, handler);
+#else
       interp.call({"tkdnd::drop_target", "register", w, "DND_Files"});
       interp.call({"bind", w, "<<Drop:DND_Files>>", handler + " %D"});
+#endif
       ++ok_count;
     } catch (const std::exception& e) {
       log("[拖入] 绑定失败：" + interp.call({"winfo", "class", w}) + " -> " + e.what());
@@ -52,21 +57,28 @@ void App::_setup_drop_zone() {
   }
 }
 
-void load_drop_extension(tk::Interp& interp) {
+void load_drop_extension([[maybe_unused]] tk::Interp& interp) {
+#ifndef _WIN32
   try {
     interp.call({"package", "require", "tkdnd"});
   } catch (const tk::Error&) {
     // Optional: without it the window simply takes no drops.
   }
+#endif
 }
 
 bool App::drops_available() {
+#ifdef _WIN32
+  // There is no tkdnd for Windows; our own layer (app/win_drop.h) takes drops.
+  return true;
+#else
   try {
     interp.call({"package", "present", "tkdnd"});
     return true;
   } catch (const tk::Error&) {
     return false;
   }
+#endif
 }
 
 std::vector<std::string> App::_parse_drop_paths(const std::string& data) {

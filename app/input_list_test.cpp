@@ -150,6 +150,8 @@ TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
   EXPECT_EQ("输出目录：/tmp/out dir/\n", log_text());
 }
 
+// tkdnd exists outside Windows only; app/win_drop_test.cpp drops on Windows.
+#ifndef _WIN32
 TEST_F(InputListTest, DropsGoThroughTheRealBindingOfEveryTarget) {
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->drop_hint_var));
@@ -169,6 +171,7 @@ TEST_F(InputListTest, DropsGoThroughTheRealBindingOfEveryTarget) {
   EXPECT_EQ(more, app->input_files.at(2));
   EXPECT_EQ(last, app->input_files.at(3));
 }
+#endif
 
 TEST_F(InputListTest, DropDataThatIsNoListOrOnlyBlanks) {
   const std::string a = touch("a b.srt");
@@ -185,6 +188,7 @@ TEST_F(InputListTest, DropDataThatIsNoListOrOnlyBlanks) {
       log_text());
 }
 
+#ifndef _WIN32
 TEST_F(LateAppTest, WithoutTkdndTheHintSaysSoAndTheLineGoesToStandardOutput) {
   with_drops = false;
   testing::internal::CaptureStdout();
@@ -195,6 +199,7 @@ TEST_F(LateAppTest, WithoutTkdndTheHintSaysSoAndTheLineGoesToStandardOutput) {
             interp->get_var(app->drop_hint_var));
   EXPECT_EQ("", log_text());
 }
+#endif
 
 TEST_F(LateAppTest, BoundDropZonesAreReportedOnStandardOutput) {
   testing::internal::CaptureStdout();
