@@ -58,6 +58,16 @@ void wrap_para(std::string_view para, double maxu, Decoded& d, Emit&& emit) {
   constexpr size_t kNone = static_cast<size_t>(-1);
   size_t last_break = kNone;
   for (size_t i = 0; i < n; ++i) {
+    // An ASS override block ("{\i1}", "{\c&H0000FF&}") is never shown: it
+    // takes no width, and a break inside it would ruin the tag and show its
+    // pieces on screen. Only a closed block counts; a lone "{" is text.
+    if (c[i] == U'{') {
+      const size_t close = c.find(U'}', i + 1);
+      if (close != std::u32string::npos) {
+        i = close;
+        continue;
+      }
+    }
     cur_u += units_of(c[i]);
     if (is_space(c[i]) || is_soft_break(c[i])) {
       last_break = i;
@@ -67,8 +77,15 @@ void wrap_para(std::string_view para, double maxu, Decoded& d, Emit&& emit) {
     if (!(cur_u >= maxu)) continue;
 
     if (last_break == kNone) {
-      emit(slice(begin, i + 1));
-      begin = i + 1;
+      // Tags right after the cut stay on its line: alone they would make
+      // an empty line on screen.
+      size_t end = i + 1;
+      for (size_t close;
+           end < n && c[end] == U'{' && (close = c.find(U'}', end + 1)) != std::u32string::npos;)
+        end = close + 1;
+      emit(slice(begin, end));
+      begin = end;
+      i = end - 1;
       cur_u = 0.0;
       continue;
     }
@@ -80,7 +97,14 @@ void wrap_para(std::string_view para, double maxu, Decoded& d, Emit&& emit) {
     begin = last_break + 1;
     while (begin <= i && is_space(c[begin])) ++begin;
     cur_u = 0.0;
-    for (size_t k = begin; k <= i; ++k) cur_u += units_of(c[k]);
+    for (size_t k = begin; k <= i; ++k) {
+      const size_t close = c[k] == U'{' ? c.find(U'}', k + 1) : std::u32string::npos;
+      if (close != std::u32string::npos) {
+        k = close;
+        continue;
+      }
+      cur_u += units_of(c[k]);
+    }
     last_break = kNone;
   }
   if (begin < n) emit(slice(begin, n));

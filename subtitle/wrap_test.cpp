@@ -66,10 +66,8 @@ TEST(Wrap, OneParagraph) {
       {"trailing spaces", "ab  ", 1, {"ab", ""}},
       {"space kept at a line start", "ab (cd) ef", 2, {"ab", "(cd)", " ef"}},
       {"left quote is a soft break", "“甲乙”丙丁", 2, {"“", "甲乙”", "丙丁"}},
-      {"inside override blocks",
-       "{\\i1}甲乙丙丁戊己{\\i0}",
-       4,
-       {"{\\i1}", "甲乙丙丁", "戊己{", "\\i0}"}},
+      // Override blocks are invisible: no width, and never cut apart.
+      {"override blocks", "{\\i1}甲乙丙丁戊己{\\i0}", 4, {"{\\i1}甲乙丙丁", "戊己{\\i0}"}},
       {"no-break space strips", "ab\u00A0cd", 2, {"ab", "cd"}},
       {"ideographic space", "甲\u3000乙丙", 2, {"甲", "乙丙"}},
       {"zero-width space is no blank", "a\u200Bbc", 1, {"a\u200B", "bc"}},
@@ -111,6 +109,15 @@ TEST(Wrap, AutoWrapExport) {
       {"lower-case \\n and CR are text", "a\\nb\rc", {true, 20}, "a\\nb\rc"},
       {"each paragraph on its own", "甲乙丙\\N丁戊己\n庚", {true, 2}, "甲乙\\N丙\\N丁戊\\N己\\N庚"},
       {"empty line from a break", "甲乙 丙丁", {true, 2}, "甲乙\\N\\N丙丁"},
+      // Override blocks take no width and are never broken.
+      {"tags take no width", "{\\i1}甲乙丙丁{\\i0}", {true, 4}, "{\\i1}甲乙丙丁{\\i0}"},
+      {"tags stay on the cut line", "甲乙{\\i1}{\\b1}丙", {true, 2}, "甲乙{\\i1}{\\b1}\\N丙"},
+      {"no break inside a tag",
+       "{\\c&H0000FF&}{\\fs20}甲乙丙丁戊",
+       {true, 2},
+       "{\\c&H0000FF&}{\\fs20}甲乙\\N丙丁\\N戊"},
+      {"a tag after a break", "abc {\\an8}def ghi", {true, 4}, "abc {\\an8}def\\Nghi"},
+      {"a lone brace is text", "甲{乙丙", {true, 2}, "甲{\\N乙丙"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
