@@ -158,7 +158,9 @@ std::string decode_in_place(std::string&& bytes) {
 
   if (strict_utf8(bytes)) return std::move(bytes);
   if (auto text = strict_gb18030(bytes)) return std::move(*text);
-  return lossy_utf8(bytes);
+  // A byte order mark left in front would glue itself to the first line:
+  // an SRT counter "1" would no longer be a counter and show on screen.
+  return lossy_utf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view);
 }
 
 }  // namespace

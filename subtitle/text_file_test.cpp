@@ -50,10 +50,9 @@ TEST(DecodeText, ChainOfEncodings) {
       {"byte FF", "\xFF\xE4\xB8\xAD\r", "中\r"},
       {"cut off at the end", "\xE4\xB8\xAD\xE4\xB8", "中"},
       {"encoded surrogate", "x\xED\xA0\x80y", "xy"},
-      {"mark kept in the last step",
+      {"mark dropped in the last step too",
        "\xEF\xBB\xBF"
        "a\xFF",
-       "\xEF\xBB\xBF"
        "a"},
       {"utf-16le",
        "\xFF\xFE"
