@@ -51,12 +51,15 @@ void App::convert_all() {
     const core::FileResult result = core::convert_file(in_path, output_dir, job);
     if (!result.ok) {
       ++fail;
-      log("[失败] " + in_path + ": " + result.error);
+      log("[失败] " + core::path_for_log(in_path) + ": " + result.error);
       continue;
     }
-    if (result.empty_events) log("[警告] 内容为空或未找到有效 Events：" + in_path);
+    if (result.empty_events)
+      log("[警告] 内容为空或未找到有效 Events：" + core::path_for_log(in_path));
     ++ok;
-    log("[完成] " + in_path + " -> " + result.out_path);
+    // Names with line breaks or bytes that are not UTF-8 stay one readable
+    // line (and cross into Tcl as valid UTF-8).
+    log("[完成] " + core::path_for_log(in_path) + " -> " + core::path_for_log(result.out_path));
   }
   dialogs->info("完成", "转换完成：成功 " + std::to_string(ok) + "，失败 " + std::to_string(fail));
 }

@@ -280,12 +280,17 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (const auto& r : convert(p, o.output, jobs)) {
     if (!r.ok) {
       ++fail;
-      out << "[失败] " << r.in_path << ": " << r.error << '\n';
+      out << "[失败] " << core::path_for_log(r.in_path) << ": " << r.error << '\n';
       continue;
     }
     ++ok;
-    if (r.empty_events) out << "[警告] 内容为空或未找到有效 Events：" << r.in_path << '\n';
-    if (!o.quiet) out << "[完成] " << r.in_path << " -> " << r.out_path << '\n';
+    // A name with a line break or bytes that are not UTF-8 would not stay
+    // one readable line.
+    if (r.empty_events)
+      out << "[警告] 内容为空或未找到有效 Events：" << core::path_for_log(r.in_path) << '\n';
+    if (!o.quiet)
+      out << "[完成] " << core::path_for_log(r.in_path) << " -> " << core::path_for_log(r.out_path)
+          << '\n';
   }
   out << "转换完成：成功 " << ok << "，失败 " << fail << '\n';
   out.flush();

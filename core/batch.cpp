@@ -128,7 +128,7 @@ FileResult convert_file(const std::string& in_path, std::string_view output_dir,
       subtitle::write_text(to_fs_path(result.out_path), parts);
     } catch (const std::exception& e) {
       // The line names the input; say which file could not be written.
-      result.error = "无法写入 " + result.out_path + "：" + reason(e);
+      result.error = "无法写入 " + path_for_log(result.out_path) + "：" + reason(e);
       return result;
     }
     result.ok = true;

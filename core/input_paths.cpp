@@ -229,14 +229,20 @@ bool printable(char32_t c) {
 }  // namespace
 
 std::string quoted_literal(std::string_view text) {
-  const std::u32string chars = subtitle::to_u32(text);
-  const bool has_single = chars.find(U'\'') != std::u32string::npos;
-  const bool has_double = chars.find(U'"') != std::u32string::npos;
+  const bool has_single = text.find('\'') != std::string_view::npos;
+  const bool has_double = text.find('"') != std::string_view::npos;
   const char32_t quote = has_single && !has_double ? U'"' : U'\'';
   std::string out(1, static_cast<char>(quote));
   char buf[16];
-  for (char32_t c : chars) {
-    if (c == quote || c == U'\\') {
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t c = subtitle::next_code_point(text, i);
+    if (c == 0xFFFD && i - start == 1) {
+      // A byte that is no UTF-8 (a file name on Linux may hold any): shown
+      // as the byte it is.
+      std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(text[start]));
+      out += buf;
+    } else if (c == quote || c == U'\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == U'\t') {
@@ -258,6 +264,16 @@ std::string quoted_literal(std::string_view text) {
   }
   out += static_cast<char>(quote);
   return out;
+}
+
+std::string path_for_log(std::string_view path) {
+  if (subtitle::valid_utf8_prefix(path) != path.size()) return quoted_literal(path);
+  for (size_t i = 0; i < path.size();) {
+    const int8_t type = u_charType(static_cast<UChar32>(subtitle::next_code_point(path, i)));
+    if (type == U_CONTROL_CHAR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR)
+      return quoted_literal(path);
+  }
+  return std::string(path);
 }
 
 bool add_unique_path(std::string_view path, std::vector<std::string>& files,

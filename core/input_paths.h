@@ -52,8 +52,13 @@ std::vector<std::string> split_dropped_paths(std::string_view data);
 /// Text as a quoted literal for a log line, so that blanks and control
 /// characters in it can be seen: '...' (or "..." when it holds ' and no "),
 /// backslashes doubled, \t \n \r, other unprintable characters as \xhh,
-/// \uhhhh or \Uhhhhhhhh.
+/// \uhhhh or \Uhhhhhhhh, bytes that are not UTF-8 as \xhh.
 std::string quoted_literal(std::string_view text);
+
+/// A path as one log line shows it: as it stands, unless it holds a line
+/// break, another control character or bytes that are not UTF-8; then as
+/// quoted_literal shows it, every such byte as \xhh.
+std::string path_for_log(std::string_view path);
 
 /// Appends the normalised path to `files` unless a form of the same file is
 /// there already (by duplicate_key, kept in `keys`). True when appended.

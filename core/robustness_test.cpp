@@ -2,6 +2,8 @@
 // input is converted or fails with one clear line, the batch goes on, and no
 // file other than an input's own output is touched.
 
+#ifndef _WIN32
+
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -314,5 +316,25 @@ TEST_F(Robustness, FailedWritesKeepEveryOldOutput) {
   }
 }
 
+TEST(PathForLog, KeepsOrdinaryNamesAndShowsTheRestOnOneLine) {
+  const struct {
+    std::string_view path;
+    std::string_view shown;
+  } cases[] = {
+      {"/a b/{x} 'q\".srt", "/a b/{x} 'q\".srt"},
+      {"C:\\字幕\\第1集.srt", "C:\\字幕\\第1集.srt"},
+      {"/a/new\nline.srt", "'/a/new\\nline.srt'"},
+      {"/a/\xFF\xC0x.srt", "'/a/\\xff\\xc0x.srt'"},
+      {"/a/tab\t\u2028.srt", "'/a/tab\\t\\u2028.srt'"},
+      {"/it's\x01", "\"/it's\\x01\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(quoted_literal(c.path));
+    EXPECT_EQ(c.shown, path_for_log(c.path));
+  }
+}
+
 }  // namespace
 }  // namespace core
+
+#endif  // _WIN32
