@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   core::BatchJob job;
   // A line break in the style name would break every event line: names are
   // the user's text, written as they stand.
-  job.style_name = in.ConsumeRandomLengthString(32);
+  // Names reach the batch as UTF-8, from a setting or a decoded template.
+  job.style_name = subtitle::to_utf8(subtitle::to_u32(in.ConsumeRandomLengthString(32)));
   std::erase_if(job.style_name, [](char c) { return c == '\n' || c == '\r'; });
   if (in.ConsumeBool()) job.wrap = subtitle::WrapConfig{true, consume_user_real(in)};
   const core::TxtTiming timing{consume_user_real(in), consume_user_real(in), consume_user_real(in)};

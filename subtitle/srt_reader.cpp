@@ -468,6 +468,11 @@ class BlockReader {
     entry_.text.clear();
     if (has_tag_start(text)) {
       tags_.run(text, entry_.text);
+      // A tag that stands for nothing ("<font>") can leave blanks at an end,
+      // or no text at all: such a subtitle has nothing to show.
+      const std::string_view shown = trim_fast(entry_.text);
+      if (shown.empty()) return;
+      if (shown.size() != entry_.text.size()) entry_.text = std::string(shown);
     } else {
       entry_.text.assign(text);
     }

@@ -43,6 +43,10 @@ TEST(ParseSrt, Cases) {
        "1 \n00:00:01,000 --> 00:00:02,000\nHello",
        {{"0:00:01.00", "0:00:02.00", "1 \\NHello"}}},
       {"counter and time line only", "1\n00:00:01,000 --> 00:00:02,000\n", {}},
+      // Found by fuzzing: a tag that stands for nothing left an empty entry.
+      {"tags that show nothing",
+       "00:00:01,000 --> 00:00:02,000\n<font>\n\n00:00:03,000 --> 00:00:04,000\n<font> x",
+       {{"0:00:03.00", "0:00:04.00", "x"}}},
       {"one line", "00:00:01,000 --> 00:00:02,000", {}},
       {"empty text", "", {}},
       {"white space only", " \n\t\n\u3000", {}},
