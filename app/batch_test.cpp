@@ -16,18 +16,6 @@ using testing_support::AppTest;
 
 class BatchTest : public AppTest {
  protected:
-  std::string write(const std::string& relative, const std::string& bytes) {
-    const fs::path p = fs::current_path() / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return core::from_fs_path(p);
-  }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   std::string out(const std::string& name) { return read(fs::current_path() / "out" / name); }
   // Inputs and an output folder, as the user would choose them.
   void choose(const std::vector<std::string>& inputs) {

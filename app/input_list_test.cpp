@@ -16,12 +16,7 @@ using testing_support::LateAppTest;
 class InputListTest : public AppTest {
  protected:
   // A file under the test's own working folder, by absolute path.
-  std::string touch(const std::string& relative) {
-    const fs::path p = fs::current_path() / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "1\n";
-    return core::from_fs_path(p);
-  }
+  std::string touch(const std::string& relative) { return write(relative, "1\n"); }
   std::vector<std::string> listed() {
     return interp->split_list(interp->call({app->lst_inputs, "get", 0, "end"}));
   }

@@ -34,18 +34,6 @@ const std::string kPlainTemplate =
 
 class WorkflowTest : public AppTest {
  protected:
-  std::string write(const std::string& relative, const std::string& bytes) {
-    const fs::path p = fs::current_path() / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return core::from_fs_path(p);
-  }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   Texts settings() {
     Texts out;
     for (auto* s : app->all_settings()) out[s->name()] = s->text();

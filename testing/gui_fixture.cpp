@@ -1,5 +1,10 @@
 #include "testing/gui_fixture.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "core/input_paths.h"
+
 namespace testing_support {
 
 void TkTest::SetUp() {
@@ -24,6 +29,20 @@ void AppTest::make_app() {
   dialogs = scripted.get();
   app = std::make_unique<velmora::App>(*interp, std::move(scripted));
   interp->update();
+}
+
+std::string AppTest::write(const std::string& relative, const std::string& bytes) {
+  const std::filesystem::path p = std::filesystem::current_path() / relative;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+  return core::from_fs_path(p);
+}
+
+std::string AppTest::read(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 std::string AppTest::log_text() { return interp->call({app->txt_log, "get", "1.0", "end-1c"}); }

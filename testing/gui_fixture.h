@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,11 @@ class AppTest : public TkTest {
   void make_app();
   /// The whole text of the log panel.
   std::string log_text();
+  /// Writes a file under the test's working folder (folders created);
+  /// returns its absolute path.
+  std::string write(const std::string& relative, const std::string& bytes);
+  /// The bytes of a file.
+  static std::string read(const std::filesystem::path& path);
 
   /// Load tkdnd first, as the program does when it is installed.
   bool with_drops = true;
