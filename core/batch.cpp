@@ -1,6 +1,8 @@
 #include "core/batch.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -20,23 +22,20 @@ bool is_native_sep(char c) {
   return c == '/' || (kNativePathStyle == PathStyle::Windows && c == '\\');
 }
 
-std::vector<std::string> txt_lines(std::string_view text) {
-  std::vector<std::string> lines;
-  std::string line;
+// Calls `take` with every line of a TXT text; CR LF, lone CR and LF end a
+// line, and a final line end gives a last empty line.
+template <typename Take>
+void for_each_txt_line(std::string_view text, Take&& take) {
+  size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-      // Only the end of a line is stripped: leading blanks may be intended.
-      const std::string_view full = line;
-      const std::string_view trimmed = subtitle::trim(full);
-      const size_t end = trimmed.empty() ? 0 : (trimmed.data() - full.data()) + trimmed.size();
-      lines.emplace_back(full.substr(0, end));
-      line.clear();
-      if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line.push_back(text[i]);
-    }
+    if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
+    // Only the end of a line is stripped: leading blanks may be intended.
+    const std::string_view full = text.substr(start, i - start);
+    const std::string_view trimmed = subtitle::trim(full);
+    take(full.substr(0, trimmed.empty() ? 0 : (trimmed.data() - full.data()) + trimmed.size()));
+    if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
-  return lines;
 }
 
 // std::filesystem's messages read "filesystem error: cannot open: No such
@@ -93,8 +92,26 @@ std::string output_path_for(std::string_view in_path, std::string_view output_di
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job) {
   if (extension == ".txt") {
     const TxtTiming timing = job.txt_timing();
-    return subtitle::build_ass_from_txt_lines(txt_lines(text), timing.per_line_sec, timing.gap_sec,
-                                              timing.start_offset, job.style_name, job.wrap);
+    // Line by line on the writer's clock: a list of every line of a long file
+    // would take several times the file's size.
+    // Sized once for the usual event line ("Dialogue: 0," two times, the
+    // style, ",,0,0,0,,", LF): growing by doubling would hold two copies.
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    std::string body;
+    body.reserve(text.size() + (lines + 1) * (48 + job.style_name.size()));
+    const double step = timing.per_line_sec + timing.gap_sec;
+    double clock = timing.start_offset;
+    std::string line;
+    for_each_txt_line(text, [&](std::string_view view) {
+      line.assign(view);
+      const std::string event = subtitle::build_ass_from_txt_lines(
+          std::span<const std::string>(&line, 1), timing.per_line_sec, timing.gap_sec, clock,
+          job.style_name, job.wrap);
+      body += event;
+      clock += event.empty() ? timing.gap_sec : step;
+    });
+    return body;
   }
   if (extension == ".srt") {
     // Entry by entry straight into the events text: a list of a long film's
