@@ -14,6 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::AppTest;
 
+// What joins the output folder and a file name in the log.
+const std::string kSep{static_cast<char>(fs::path::preferred_separator)};
+
 class BatchTest : public AppTest {
  protected:
   std::string out(const std::string& name) { return read(fs::current_path() / "out" / name); }
@@ -64,7 +67,7 @@ TEST_F(BatchTest, CustomStyleDocumentAndTheDefaultTemplate) {
   EXPECT_TRUE(
       doc.ends_with("Dialogue: 0,0:00:00.00,0:00:03.00,Default,,0,0,0,,Line one\n"
                     "Dialogue: 0,0:00:03.00,0:00:06.00,Default,,0,0,0,,Line two, with a comma\n"));
-  EXPECT_EQ("[完成] " + txt + " -> " + app->output_dir + "/ep.01.ass\n", log_text());
+  EXPECT_EQ("[完成] " + txt + " -> " + app->output_dir + kSep + "ep.01.ass\n", log_text());
   EXPECT_EQ("info|完成|转换完成：成功 1，失败 0", boxes().back());
   // The settings were saved as the default template, with the settings line.
   const std::string tpl = read("templates/default_style.ass");
@@ -84,11 +87,11 @@ TEST_F(BatchTest, SameOutputNameAssInTheOutputFolderAndEmptySrt) {
   app->auto_save_default.set(0);
   app->convert_all();
   const std::string dir = app->output_dir;
-  EXPECT_EQ("[完成] " + a_txt + " -> " + dir + "/a.ass\n" +      //
-                "[完成] " + a_srt + " -> " + dir + "/a.ass\n" +  //
-                "[完成] " + in_out + " -> " + dir + "/b.ass\n" +
+  EXPECT_EQ("[完成] " + a_txt + " -> " + dir + kSep + "a.ass\n" +      //
+                "[完成] " + a_srt + " -> " + dir + kSep + "a.ass\n" +  //
+                "[完成] " + in_out + " -> " + dir + kSep + "b.ass\n" +
                 "[警告] 内容为空或未找到有效 Events：" + empty + "\n" +  //
-                "[完成] " + empty + " -> " + dir + "/c.ass\n",
+                "[完成] " + empty + " -> " + dir + kSep + "c.ass\n",
             log_text());
   EXPECT_EQ("info|完成|转换完成：成功 4，失败 0", boxes().back());
   EXPECT_NE(std::string::npos, out("a.ass").find(",Default,,0,0,0,,你好\n"));  // the later wins

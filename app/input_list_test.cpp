@@ -79,8 +79,14 @@ TEST_F(InputListTest, LetterCaseMakesTwoFilesOnACaseSensitiveSystem) {
   const std::string upper = touch("Ep1.srt");
   const std::string lower = touch("ep1.srt");
   app->_add_input_paths({upper, lower});
+#ifdef _WIN32
+  // Windows names ignore case: both spellings are one file.
+  EXPECT_EQ(std::vector<std::string>{upper}, app->input_files);
+  EXPECT_EQ("[添加] 已加入 1 个文件\n[添加] 已跳过 1 个重复文件\n", log_text());
+#else
   EXPECT_EQ((std::vector<std::string>{upper, lower}), app->input_files);
   EXPECT_EQ("[添加] 已加入 2 个文件\n", log_text());
+#endif
 }
 
 TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {

@@ -49,7 +49,7 @@ class WinDropTest : public AppTest {
     const fs::path p = fs::current_path() / core::to_fs_path(relative);
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "1\n";
-    return core::from_fs_path(p);
+    return core::normalize_path(core::from_fs_path(p));
   }
   HWND hwnd_of(const std::string& widget) {
     const Tk_Window w =

@@ -7,6 +7,8 @@
 #include <random>
 #include <sstream>
 
+#include "subtitle/text_file.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,11 +27,16 @@ class ConvertCli : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << bytes;
     return p.string();
   }
+  // An output with LF line ends, whatever the platform's are.
   std::string read(const std::string& relative) {
     std::ifstream in(root / relative, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
-    return s.str();
+    std::string text = s.str();
+    const std::string_view end = subtitle::kNativeLineEnd;
+    for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
+      text.replace(at, end.size(), "\n");
+    return text;
   }
   int run(std::vector<std::string> args) {
     std::ostringstream o, e;
@@ -39,6 +46,9 @@ class ConvertCli : public ::testing::Test {
     return status;
   }
   std::string dir(const std::string& relative) { return (root / relative).string(); }
+  // Between the output folder and a file name the converter puts the
+  // platform's separator.
+  const std::string sep{static_cast<char>(fs::path::preferred_separator)};
 
   fs::path root;
   std::string out, err;
@@ -80,13 +90,13 @@ TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
         write(name, i % 2 ? "1\n00:00:01,000 --> 00:00:02,000\nline " + std::to_string(i) + "\n"
                           : "line " + std::to_string(i) + "\n");
     args.push_back(path);
-    expected += "[完成] " + path + " -> " + dir("out") + "/" + std::to_string(i) + ".ass\n";
+    expected += "[完成] " + path + " -> " + dir("out") + sep + std::to_string(i) + ".ass\n";
   }
   write("in/empty.srt", "nothing\n");
   args.push_back(dir("in/empty.srt"));
   EXPECT_EQ(0, run(args));
   expected += "[警告] 内容为空或未找到有效 Events：" + dir("in/empty.srt") + "\n";
-  expected += "[完成] " + dir("in/empty.srt") + " -> " + dir("out") + "/empty.ass\n";
+  expected += "[完成] " + dir("in/empty.srt") + " -> " + dir("out") + sep + "empty.ass\n";
   expected += "转换完成：成功 41，失败 0\n";
   EXPECT_EQ(expected, out);
   EXPECT_NE(std::string::npos, read("out/7.ass").find(",Default,,0,0,0,,line 7\n"));
@@ -109,7 +119,7 @@ TEST_F(ConvertCli, FailuresExitWithOne) {
   fs::create_directories(root / "out" / "bad.ass");  // a folder where the output goes
   const std::string bad = write("bad.txt", "x\n");
   EXPECT_EQ(1, run({"-o", dir("out"), "-q", good, bad}));
-  EXPECT_EQ(0u, out.find("[失败] " + bad + ": 无法写入 " + dir("out") + "/bad.ass：")) << out;
+  EXPECT_EQ(0u, out.find("[失败] " + bad + ": 无法写入 " + dir("out") + sep + "bad.ass：")) << out;
   EXPECT_TRUE(out.ends_with("转换完成：成功 1，失败 1\n"));
 }
 

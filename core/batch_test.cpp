@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
 
@@ -22,7 +23,11 @@ TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.out, output_path_for(c.in, c.dir));
+    // The separator that joins folder and name is the platform's.
+    std::string out = c.out;
+    const std::string_view dir = c.dir;
+    if (!dir.ends_with('/')) out[dir.size()] = kNativePathStyle == PathStyle::Windows ? '\\' : '/';
+    EXPECT_EQ(out, output_path_for(c.in, c.dir));
   }
 }
 

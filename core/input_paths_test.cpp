@@ -164,7 +164,10 @@ TEST_F(FolderTest, SingleFilesMissingPathsAndUnnormalisedInput) {
 TEST_F(FolderTest, LinksToFoldersAreNotFollowedAndLockedFoldersPassedOver) {
   touch(root / "top" / "a.srt");
   touch(root / "elsewhere" / "far.srt");
-  fs::create_directory_symlink(root / "elsewhere", root / "top" / "link");
+  std::error_code link_ec;
+  fs::create_directory_symlink(root / "elsewhere", root / "top" / "link", link_ec);
+  // Windows makes links only with a privilege that a user seldom has.
+  if (link_ec) GTEST_SKIP() << "no links to folders here: " << link_ec.message();
   fs::create_directory_symlink(root / "top", root / "top" / "loop");
   touch(root / "top" / "locked" / "hidden.srt");
   fs::permissions(root / "top" / "locked", fs::perms::none);

@@ -170,7 +170,7 @@ TEST_F(TextFileTest, WritesUtf8WithTheChosenLineEndAndCreatesFolders) {
 TEST_F(TextFileTest, ReplacesAnExistingFileWhole) {
   const fs::path p = dir_ / "movie.ass";
   put(p, std::string(10000, 'x'));
-  write_text(p, "short\n");
+  write_text(p, "short\n", "\n");
   EXPECT_EQ("short\n", bytes_of(p));
   EXPECT_EQ(std::vector<std::string>{"movie.ass"}, entries());  // no temporary left over
   EXPECT_EQ("short\n", safe_read_text(p));

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/input_paths.h"
+#include "subtitle/text_file.h"
 
 namespace testing_support {
 
@@ -32,17 +33,23 @@ void AppTest::make_app() {
 }
 
 std::string AppTest::write(const std::string& relative, const std::string& bytes) {
-  const std::filesystem::path p = std::filesystem::current_path() / relative;
+  // UTF-8 names through to_fs_path: Windows would read a plain string in its
+  // ANSI code page.
+  const std::filesystem::path p = std::filesystem::current_path() / core::to_fs_path(relative);
   std::filesystem::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << bytes;
-  return core::from_fs_path(p);
+  return core::normalize_path(core::from_fs_path(p));
 }
 
 std::string AppTest::read(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
-  return s.str();
+  std::string text = s.str();
+  const std::string_view end = subtitle::kNativeLineEnd;
+  for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
+    text.replace(at, end.size(), "\n");
+  return text;
 }
 
 std::string AppTest::log_text() { return interp->call({app->txt_log, "get", "1.0", "end-1c"}); }

@@ -33,7 +33,7 @@ class AppTest : public TkTest {
   /// Writes a file under the test's working folder (folders created);
   /// returns its absolute path.
   std::string write(const std::string& relative, const std::string& bytes);
-  /// The bytes of a file.
+  /// The bytes of a file, with LF for the platform's line ends.
   static std::string read(const std::filesystem::path& path);
 
   /// Load tkdnd first, as the program does when it is installed.
