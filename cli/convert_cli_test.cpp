@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "subtitle/text_file.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -22,17 +23,12 @@ class ConvertCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
   std::string write(const std::string& relative, const std::string& bytes) {
-    const fs::path p = root / relative;
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-    return p.string();
+    testing_support::write_bytes(root / relative, bytes);
+    return (root / relative).string();
   }
   // An output with LF line ends, whatever the platform's are.
   std::string read(const std::string& relative) {
-    std::ifstream in(root / relative, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    std::string text = testing_support::read_bytes(root / relative);
     const std::string_view end = subtitle::kNativeLineEnd;
     for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
       text.replace(at, end.size(), "\n");

@@ -21,6 +21,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "testing/fault_child.h"
+#include "testing/files.h"
 
 namespace core {
 namespace {
@@ -30,18 +31,8 @@ using testing_faults::run_in_fault_child;
 
 const std::string kSrt = "1\n00:00:01,000 --> 00:00:02,000\nhello\n";
 
-std::string read_bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_bytes(const fs::path& p, std::string_view bytes) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using testing_support::read_bytes;
+using testing_support::write_bytes;
 
 std::string utf16(std::u16string_view text, bool big_endian, bool mark) {
   std::string out;

@@ -1,10 +1,8 @@
 #include "testing/gui_fixture.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/input_paths.h"
 #include "subtitle/text_file.h"
+#include "testing/files.h"
 
 namespace testing_support {
 
