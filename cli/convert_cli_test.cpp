@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 
+#include "core/input_paths.h"
 #include "subtitle/text_file.h"
 #include "testing/files.h"
 
@@ -24,7 +25,7 @@ class ConvertCli : public ::testing::Test {
   void TearDown() override { fs::remove_all(root); }
   std::string write(const std::string& relative, const std::string& bytes) {
     testing_support::write_bytes(root / relative, bytes);
-    return (root / relative).string();
+    return dir(relative);
   }
   // An output with LF line ends, whatever the platform's are.
   std::string read(const std::string& relative) {
@@ -41,7 +42,10 @@ class ConvertCli : public ::testing::Test {
     err = e.str();
     return status;
   }
-  std::string dir(const std::string& relative) { return (root / relative).string(); }
+  // As the converter reports paths: normalised in the platform's way.
+  std::string dir(const std::string& relative) {
+    return core::normalize_path(core::from_fs_path(root / core::to_fs_path(relative)));
+  }
   // Between the output folder and a file name the converter puts the
   // platform's separator.
   const std::string sep{static_cast<char>(fs::path::preferred_separator)};
