@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <regex>
 #include <string_view>
 
 #include "fuzz/fuzz_check.h"
@@ -11,10 +10,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  static const std::regex ass_time(R"(\d+:\d{2,}:\d{2,}\.\d\d)");
   for (const auto& entry : subtitle::parse_srt_blocks(text)) {
-    FUZZ_CHECK(std::regex_match(entry.start, ass_time));
-    FUZZ_CHECK(std::regex_match(entry.end, ass_time));
+    FUZZ_CHECK(is_ass_time(entry.start));
+    FUZZ_CHECK(is_ass_time(entry.end));
     FUZZ_CHECK(!entry.text.empty());
     FUZZ_CHECK(subtitle::trim(entry.text).size() == entry.text.size());
   }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <regex>
 #include <stdexcept>
 #include <string_view>
 
@@ -14,17 +13,16 @@
 #include "subtitle/notation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::regex ass_time(R"(\d+:\d{2,}:\d{2,}\.\d\d)");
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    FUZZ_CHECK(std::regex_match(subtitle::srt_time_to_ass(text), ass_time));
+    FUZZ_CHECK(is_ass_time(subtitle::srt_time_to_ass(text)));
   } catch (const std::invalid_argument&) {
   }
   if (size >= sizeof(double)) {
     double seconds;
     std::memcpy(&seconds, data, sizeof seconds);
     try {
-      FUZZ_CHECK(std::regex_match(subtitle::seconds_to_ass_time(seconds), ass_time));
+      FUZZ_CHECK(is_ass_time(subtitle::seconds_to_ass_time(seconds)));
     } catch (const std::invalid_argument&) {
       FUZZ_CHECK(!std::isfinite(seconds));
     }
