@@ -14,21 +14,20 @@
 
 namespace {
 
-// The characters of a text other than white space and line breaks, which
-// wrapping may drop or add at a break.
+// The characters of a text other than line breaks ("\N") and white space,
+// which wrapping adds or drops at a break. Breaks go first: a "\", a blank
+// and an "N" of the text must not fuse into a break once the blank is gone.
 std::u32string ink(std::string_view text) {
+  const std::u32string chars = subtitle::to_u32(text);
   std::u32string out;
-  for (char32_t c : subtitle::to_u32(text))
-    if (!subtitle::is_space(c)) out.push_back(c);
-  std::u32string joined;
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (out[i] == U'\\' && i + 1 < out.size() && out[i + 1] == U'N') {
+  for (size_t i = 0; i < chars.size(); ++i) {
+    if (chars[i] == U'\\' && i + 1 < chars.size() && chars[i + 1] == U'N') {
       ++i;
       continue;
     }
-    joined.push_back(out[i]);
+    if (!subtitle::is_space(chars[i])) out.push_back(chars[i]);
   }
-  return joined;
+  return out;
 }
 
 }  // namespace
