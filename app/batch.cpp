@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
+#include "core/report.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
@@ -49,19 +50,10 @@ void App::convert_all() {
   int fail = 0;
   for (const std::string& in_path : input_files) {
     const core::FileResult result = core::convert_file(in_path, output_dir, job);
-    if (!result.ok) {
-      ++fail;
-      log("[失败] " + core::path_for_log(in_path) + ": " + result.error);
-      continue;
-    }
-    if (result.empty_events)
-      log("[警告] 内容为空或未找到有效 Events：" + core::path_for_log(in_path));
-    ++ok;
-    // Names with line breaks or bytes that are not UTF-8 stay one readable
-    // line (and cross into Tcl as valid UTF-8).
-    log("[完成] " + core::path_for_log(in_path) + " -> " + core::path_for_log(result.out_path));
+    (result.ok ? ok : fail) += 1;
+    for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
   }
-  dialogs->info("完成", "转换完成：成功 " + std::to_string(ok) + "，失败 " + std::to_string(fail));
+  dialogs->info("完成", core::summary_line(ok, fail));
 }
 
 std::string App::_build_header_using_template() {

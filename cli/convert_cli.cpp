@@ -14,6 +14,7 @@
 
 #include "core/batch.h"
 #include "core/input_paths.h"
+#include "core/report.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/notation.h"
@@ -278,21 +279,13 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
   for (const auto& r : convert(p, o.output, jobs)) {
-    if (!r.ok) {
-      ++fail;
-      out << "[失败] " << core::path_for_log(r.in_path) << ": " << r.error << '\n';
-      continue;
+    (r.ok ? ok : fail) += 1;
+    for (const core::ReportLine& line : core::report_lines(r)) {
+      if (o.quiet && line.kind == core::ReportLine::Kind::Done) continue;
+      out << line.text << '\n';
     }
-    ++ok;
-    // A name with a line break or bytes that are not UTF-8 would not stay
-    // one readable line.
-    if (r.empty_events)
-      out << "[警告] 内容为空或未找到有效 Events：" << core::path_for_log(r.in_path) << '\n';
-    if (!o.quiet)
-      out << "[完成] " << core::path_for_log(r.in_path) << " -> " << core::path_for_log(r.out_path)
-          << '\n';
   }
-  out << "转换完成：成功 " << ok << "，失败 " << fail << '\n';
+  out << core::summary_line(ok, fail) << '\n';
   out.flush();
   return fail ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
@@ -35,6 +36,9 @@ struct FileResult {
   bool ok = false;
   bool empty_events = false;  // written all the same, header only
   std::string error;          // when !ok
+  /// What the user should know of a file that was written (each shown
+  /// after "[警告] ").
+  std::vector<std::string> warnings;
 };
 
 /// The header values of the custom style the window starts with (its
