@@ -21,6 +21,7 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
+#include "template/template_style.h"
 
 namespace cli {
 
@@ -164,8 +165,13 @@ Plan plan(const Options& o) {
       throw UsageError("the template " + *o.template_file + " has no [V4+ Styles] styles");
     long long playresx = 1920, playresy = 1080;
     const auto cfg = tmpl::parse_tkcfg_from_ass(text);
-    std::optional<std::string> cfg_style;
-    if (cfg) {
+    if (!cfg || cfg->empty()) {
+      // As the window does: the styles belong to the template's own resolution.
+      if (const auto res = subtitle::script_play_res(text)) {
+        playresx = res->x;
+        playresy = res->y;
+      }
+    } else {
       auto integer = [&](std::string_view key, long long& into) {
         if (const auto* v = cfg->find(key))
           if (auto n = tmpl::to_integer_setting(*v)) into = *n;
@@ -184,17 +190,14 @@ Plan plan(const Options& o) {
       integer("wrap_enabled", wrap_on);
       real("wrap_units", w.units_per_line);
       if (wrap_on != 0) wrap = subtitle::WrapConfig{true, w.units_per_line};
-      if (const auto* v = cfg->find("style_name")) cfg_style = tmpl::to_text_setting(*v);
     }
     const auto& names = styles.names;
     if (o.style) {
       if (std::find(names.begin(), names.end(), *o.style) == names.end())
         throw UsageError("the template has no style named \"" + *o.style + "\"");
       p.job.style_name = *o.style;
-    } else if (cfg_style && std::find(names.begin(), names.end(), *cfg_style) != names.end()) {
-      p.job.style_name = *cfg_style;
     } else {
-      p.job.style_name = names.front();
+      p.job.style_name = tmpl::preferred_template_style(text, names);
     }
     p.job.header = subtitle::build_ass_header_from_template(*styles.block, playresx, playresy);
   } else {

@@ -180,6 +180,31 @@ TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
   return out;
 }
 
+std::optional<PlayRes> script_play_res(std::string_view ass_text) {
+  const size_t begin = find_heading(ass_text, "[Script Info]");
+  if (begin == std::string_view::npos) return std::nullopt;
+  std::optional<long long> x, y;
+  bool in_section = true;
+  bool heading_line = true;
+  for_each_line(ass_text.substr(begin), [&](std::string_view line) {
+    if (!in_section) return;
+    const std::string_view trimmed = trim(line);
+    if (!heading_line && trimmed.starts_with('[')) {
+      in_section = false;
+      return;
+    }
+    heading_line = false;
+    const size_t colon = trimmed.find(':');
+    if (colon == std::string_view::npos) return;
+    const std::string_view key = trim(trimmed.substr(0, colon));
+    // A later line wins, as players read it.
+    if (equals_ci(key, "PlayResX")) x = read_integer(trim(trimmed.substr(colon + 1)));
+    if (equals_ci(key, "PlayResY")) y = read_integer(trim(trimmed.substr(colon + 1)));
+  });
+  if (!x || !y || *x <= 0 || *y <= 0) return std::nullopt;
+  return PlayRes{*x, *y};
+}
+
 StyleFields parse_style_line_to_dict(std::string_view style_line) {
   std::vector<std::string_view> pieces;
   for (size_t start = 0;;) {

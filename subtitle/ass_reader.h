@@ -20,6 +20,18 @@ struct TemplateStyles {
 /// Finds the first "[V4+ Styles]" heading (any letter case). Never throws.
 TemplateStyles extract_styles_from_ass_template(std::string_view ass_text);
 
+/// The script resolution a text's "[Script Info]" section states.
+struct PlayRes {
+  long long x = 0;
+  long long y = 0;
+  bool operator==(const PlayRes&) const = default;
+};
+
+/// PlayResX and PlayResY of the first "[Script Info]" section (any letter
+/// case, keys too; the last line of a key counts), when both are whole
+/// numbers above 0; else nothing. Never throws.
+std::optional<PlayRes> script_play_res(std::string_view ass_text);
+
 /// The fields of one Style line, each present only when it and every field
 /// before it could be read: reading stops at the first missing or unreadable
 /// field.

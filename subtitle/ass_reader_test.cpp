@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace subtitle {
@@ -80,6 +81,30 @@ TEST(ExtractStyles, SectionBoundaries) {
     const TemplateStyles s = extract_styles_from_ass_template(c.text);
     EXPECT_EQ(s.block, c.block);
     EXPECT_EQ(s.names, c.names);
+  }
+}
+
+TEST(ScriptPlayRes, ReadsBothKeysOfTheScriptInfoSection) {
+  struct Case {
+    std::string_view text;
+    std::optional<PlayRes> want;
+  };
+  const Case cases[] = {
+      {"[Script Info]\nPlayResX: 1280\nPlayResY: 720\n", PlayRes{1280, 720}},
+      {"\xEF\xBB\xBF[script info]\r\nplayresy:396\r\n PLAYRESX : 704 \r\n", PlayRes{704, 396}},
+      {"[Script Info]\nPlayResX: 640\nPlayResX: 1280\nPlayResY: 720\n", PlayRes{1280, 720}},
+      // Only one of the two, or a value no player can use: nothing.
+      {"[Script Info]\nPlayResX: 1280\n", std::nullopt},
+      {"[Script Info]\nPlayResX: 0\nPlayResY: 720\n", std::nullopt},
+      {"[Script Info]\nPlayResX: 12.5\nPlayResY: 720\n", std::nullopt},
+      {"[Script Info]\nPlayResX: -1280\nPlayResY: 720\n", std::nullopt},
+      // Keys of another section do not count.
+      {"[Script Info]\nTitle: x\n[V4+ Styles]\nPlayResX: 1280\nPlayResY: 720\n", std::nullopt},
+      {"PlayResX: 1280\nPlayResY: 720\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(c.want, script_play_res(c.text));
   }
 }
 

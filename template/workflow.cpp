@@ -14,6 +14,7 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
+#include "template/template_style.h"
 #include "template/workflow_settings.h"
 
 namespace velmora {
@@ -67,36 +68,24 @@ std::optional<std::string> round_half_even(double value) {
   return text;
 }
 
-/// The template style to choose for a file: the one its settings line names
-/// when that is one of its styles, else the first.
-std::string preferred_style(const std::string& txt, const std::vector<std::string>& names) {
-  if (const auto cfg = tmpl::parse_tkcfg_from_ass(txt); cfg && !cfg->empty()) {
-    if (const tmpl::JsonValue* v = cfg->find("style_name")) {
-      if (const auto* name = std::get_if<std::string>(v)) {
-        for (const std::string& n : names)
-          if (n == *name) return n;
-      }
-    }
-  }
-  return names.front();
-}
-
 }  // namespace
 
 void App::_apply_template_cfg_if_any(const std::string& txt) {
   const auto cfg = tmpl::parse_tkcfg_from_ass(txt);
-  if (!cfg || cfg->empty()) return;
-  apply_tkcfg_to_gui(*this, *cfg);
-  if (const tmpl::JsonValue* v = cfg->find("style_name"); v && !ass_template_names.empty()) {
-    if (const auto* name = std::get_if<std::string>(v)) {
-      for (const std::string& n : ass_template_names) {
-        if (n == *name) {
-          template_style_name.set(std::string_view(*name));
-          break;
-        }
-      }
+  if (!cfg || cfg->empty()) {
+    // Its styles are sized for its own script resolution: under another one
+    // every output would show them larger or smaller than they were made.
+    if (const auto res = subtitle::script_play_res(txt)) {
+      playresx.set(res->x);
+      playresy.set(res->y);
+      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res->x) + "x" +
+          std::to_string(res->y));
     }
+    return;
   }
+  apply_tkcfg_to_gui(*this, *cfg);
+  if (const auto named = tmpl::style_named_by(*cfg, ass_template_names))
+    template_style_name.set(std::string_view(*named));
   use_template.set(1);
   _toggle_template();
   log("[模板] 已从文件应用全部参数（样式/分辨率/TXT/折行 等）");
@@ -121,7 +110,8 @@ void App::select_ass_template() {
   ass_template_block = std::move(styles.block);
   ass_template_names = std::move(styles.names);
   interp.call({cmb_template_style, "configure", "-values", ass_template_names});
-  template_style_name.set(std::string_view(preferred_style(txt, ass_template_names)));
+  template_style_name.set(
+      std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
 
   const size_t slash = path->find_last_of("/\\");
   interp.call({lbl_template, "configure", "-text",
@@ -232,7 +222,8 @@ void App::_try_load_default_template() {
     ass_template_block = std::move(styles.block);
     ass_template_names = std::move(styles.names);
     interp.call({cmb_template_style, "configure", "-values", ass_template_names});
-    template_style_name.set(std::string_view(preferred_style(txt, ass_template_names)));
+    template_style_name.set(
+        std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
     use_template.set(1);
     interp.call({lbl_template, "configure", "-text", "默认模板：default_style.ass"});
     _toggle_template();

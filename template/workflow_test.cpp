@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
 #include "testing/gui_fixture.h"
@@ -217,6 +218,58 @@ TEST_F(WorkflowTest, SettingsLinesThatNameNoStyleOrHoldNothing) {
   EXPECT_EQ("disabled", combo("-state"));
   EXPECT_EQ("模板读取成功，共 1 个样式：Only\n[模板] 已应用样式：Only\n", log_text());
   EXPECT_EQ("640", app->playresx.text());
+}
+
+// The window and velmora-convert -t read a template by one rule: the same
+// style, the same script resolution, the same bytes.
+TEST_F(WorkflowTest, TheWindowAndTheConverterTakeATemplateAlike) {
+  struct Case {
+    std::string name;
+    std::string script_info;  // lines of [Script Info]
+    std::string settings;     // a settings line, or none
+    std::string style;        // the style every event gets
+    std::string play_res;     // as the header writes it
+    bool logs_resolution;
+  };
+  const Case cases[] = {
+      {"plain 720p", "PlayResX: 1280\nPlayResY: 720\n", "", "A", "1280\nPlayResY: 720", true},
+      {"plain, one key", "PlayResX: 1280\n", "", "A", "1920\nPlayResY: 1080", false},
+      {"number 5 names no style", "PlayResX: 640\nPlayResY: 480\n", R"(;TKCFG={"style_name":5})",
+       "A", "1920\nPlayResY: 1080", false},
+      {"text names one", "PlayResX: 640\nPlayResY: 480\n",
+       R"(;TKCFG={"style_name":"5","playresx":704,"playresy":396})", "5", "704\nPlayResY: 396",
+       false},
+      {"unknown name", "", R"(;TKCFG={"style_name":"Z"})", "A", "1920\nPlayResY: 1080", false},
+  };
+  const Texts defaults = settings();
+  const std::string srt = write("in/e.srt", "1\n00:00:01,000 --> 00:00:02,000\nhi\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    restore(defaults);
+    const std::string tpl =
+        write("t/" + c.name + ".ass",
+              "[Script Info]\nScriptType: v4.00+\n" + c.script_info + "\n[V4+ Styles]\n" + kFormat +
+                  "Style: A,Arial,40\nStyle: 5,Arial,30\n\n[Events]\n" + c.settings + "\n");
+    app->use_template.set(1);
+    clear_log();
+    choose(tpl);
+    EXPECT_EQ(
+        c.logs_resolution,
+        log_text().find("[模板] 模板未带参数行，已采用其分辨率：1280x720\n") != std::string::npos)
+        << log_text();
+    app->input_files = {srt};
+    app->output_dir = core::from_fs_path(fs::current_path() / "win");
+    app->convert_all();
+    std::ostringstream report, err;
+    ASSERT_EQ(0,
+              cli::run({"-q", "-t", tpl, "-o", core::from_fs_path(fs::current_path() / "cli"), srt},
+                       report, err))
+        << err.str();
+    const std::string window = read("win/e.ass");
+    EXPECT_EQ(window, read("cli/e.ass"));
+    EXPECT_NE(std::string::npos, window.find("PlayResX: " + c.play_res + "\n")) << window;
+    EXPECT_TRUE(window.ends_with("0:00:02.00," + c.style + ",,0,0,0,,hi\n")) << window;
+  }
 }
 
 TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
