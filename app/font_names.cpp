@@ -96,8 +96,13 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
 }
 
 std::vector<FontNameRecord> read_with_freetype(const std::string& path) {
-  std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                     std::ios::binary);
+  const std::filesystem::path fs_path(std::u8string(path.begin(), path.end()));
+  // Opening a named pipe waits for a writer that never comes, and a device
+  // reads without end: only a regular file can be a font.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fs_path, ec))
+    throw std::runtime_error("not a regular file: " + path);
+  std::ifstream file(fs_path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();

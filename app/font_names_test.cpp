@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -91,6 +96,19 @@ TEST_F(FontFiles, FamilyNameFromTheNamingTable) {
     EXPECT_EQ(name, get_font_name_from_file(fixture(file)));
   }
 }
+
+#ifndef _WIN32
+// Opening a pipe would wait for a writer; the name must come back at once.
+TEST_F(FontFiles, PipesAndDevicesAreNamedByTheirStem) {
+  const std::filesystem::path pipe = std::filesystem::temp_directory_path() /
+                                     ("velmora-font-" + std::to_string(::getpid()) + ".ttf");
+  std::filesystem::remove(pipe);
+  ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+  EXPECT_EQ(pipe.stem().string(), get_font_name_from_file(pipe.string()));
+  std::filesystem::remove(pipe);
+  EXPECT_EQ("zero", get_font_name_from_file("/dev/zero"));
+}
+#endif
 
 TEST_F(FontFiles, ReaderListsEveryRecordInTableOrder) {
   const auto records = velmora::font_name_reader()(fixture("id1_before_id16.ttf"));
