@@ -154,18 +154,56 @@ void App::select_input_folder() {
   _add_input_paths({*folder}, "文件夹");
 }
 
+namespace {
+
+// Past this many runs of adjacent entries, refilling the list box is cheaper
+// than deleting run by run.
+constexpr size_t kMaxDeleteRuns = 32;
+
+}  // namespace
+
 void App::remove_selected_inputs() {
   std::vector<size_t> selected;
   for (const auto& index : interp.split_list(interp.call({lst_inputs, "curselection"})))
     selected.push_back(std::stoul(index));
   if (selected.empty()) return;
-  std::sort(selected.rbegin(), selected.rend());
-  for (size_t i : selected) {
-    interp.call({lst_inputs, "delete", static_cast<long long>(i)});
-    if (i < input_files.size()) {
+  std::sort(selected.begin(), selected.end());
+  std::vector<std::string> kept;
+  kept.reserve(input_files.size());
+  for (size_t i = 0, k = 0; i < input_files.size(); ++i) {
+    while (k < selected.size() && selected[k] < i) ++k;
+    if (k < selected.size() && selected[k] == i) {
       input_file_set.erase(core::duplicate_key(input_files[i]));
-      input_files.erase(input_files.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      kept.push_back(std::move(input_files[i]));
     }
+  }
+  input_files = std::move(kept);
+
+  // Each delete of the list box costs time in proportion to the entries after
+  // it, so entry by entry a large selection froze the window for minutes.
+  // A few runs of adjacent entries go one call each, from the end so that
+  // the indices before stay valid; a scattered selection refills the list.
+  std::vector<std::pair<size_t, size_t>> runs;
+  for (size_t r = selected.size(); r > 0 && runs.size() <= kMaxDeleteRuns;) {
+    const size_t last = selected[--r];
+    size_t first = last;
+    while (r > 0 && selected[r - 1] + 1 == first) first = selected[--r];
+    runs.emplace_back(first, last);
+  }
+  if (runs.size() <= kMaxDeleteRuns) {
+    for (const auto& [first, last] : runs)
+      interp.call(
+          {lst_inputs, "delete", static_cast<long long>(first), static_cast<long long>(last)});
+  } else {
+    // The first visible entry stays in view, as deleting would have left it.
+    const long long top = std::stoll(interp.call({lst_inputs, "nearest", 0}));
+    const auto above = std::lower_bound(selected.begin(), selected.end(), static_cast<size_t>(top));
+    interp.call({lst_inputs, "delete", 0, "end"});
+    std::vector<tk::Word> insert{lst_inputs, "insert", "end"};
+    for (const std::string& path : input_files) insert.emplace_back(path);
+    interp.call(insert);
+    interp.call({lst_inputs, "yview", top - (above - selected.begin())});
   }
   _refresh_input_label();
   log("已移除 " + std::to_string(selected.size()) + " 个选中文件");

@@ -141,6 +141,31 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
       log_text());
 }
 
+// A scattered selection refills the list in one go; what the user sees is
+// the same as deleting run by run, the first visible entry included.
+TEST_F(InputListTest, RemovingAScatteredSelectionKeepsTheRestInOrderAndInView) {
+  std::vector<std::string> files;
+  for (int i = 0; i < 200; ++i) files.push_back(touch("f" + std::to_string(i) + ".srt"));
+  app->_add_input_paths(files);
+  std::vector<std::string> left;
+  for (int i = 0; i < 200; ++i) {
+    if (i % 3 == 0)
+      interp->call({app->lst_inputs, "selection", "set", i});
+    else
+      left.push_back(files[static_cast<size_t>(i)]);
+  }
+  interp->call({app->lst_inputs, "yview", 100});
+  interp->call({"update", "idletasks"});
+  app->remove_selected_inputs();
+  EXPECT_EQ(left, app->input_files);
+  EXPECT_EQ(left, listed());
+  EXPECT_EQ(left.size(), app->input_file_set.size());
+  EXPECT_EQ("", interp->call({app->lst_inputs, "curselection"}));
+  interp->call({"update", "idletasks"});
+  EXPECT_EQ("66", interp->call({app->lst_inputs, "nearest", 0}));  // f100 was 34 places lower
+  EXPECT_NE(std::string::npos, log_text().find("已移除 67 个选中文件\n"));
+}
+
 TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
   dialogs->paths.push_back("/tmp/out dir/");
   app->select_output_dir();

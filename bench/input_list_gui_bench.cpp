@@ -21,7 +21,8 @@ fs::path make_tree() {
   fs::remove_all(root);
   const char* kinds[] = {".srt", ".ass", ".txt", ".SRT", ".mp4"};
   for (int d = 0; d < 250; ++d) {
-    const fs::path dir = root / ("season " + std::to_string(d / 25)) / ("disc " + std::to_string(d));
+    const fs::path dir =
+        root / ("season " + std::to_string(d / 25)) / ("disc " + std::to_string(d));
     fs::create_directories(dir);
     for (int f = 0; f < 100; ++f) std::ofstream(dir / ("ep" + std::to_string(f) + kinds[f % 5]));
   }
@@ -44,6 +45,31 @@ void BM_AddFolderTree(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 25000);
 }
 BENCHMARK(BM_AddFolderTree)->Unit(benchmark::kMillisecond);
+
+// "移除选中" on 20,000 selected entries: every entry, or every other one
+// (10,000 runs of one entry).
+void BM_RemoveSelection(benchmark::State& state) {
+  const fs::path root = make_tree();
+  tk::Interp interp;
+  interp.init_tk();
+  velmora::App app(interp, std::make_unique<testing_support::ScriptedDialogs>());
+  const long long step = state.range(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.clear_inputs();
+    app._add_input_paths({core::from_fs_path(root)}, "文件夹");
+    if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
+    for (long long i = 0; i < 20000; i += step)
+      interp.call({app.lst_inputs, "selection", "set", i});
+    state.ResumeTiming();
+    app.remove_selected_inputs();
+    state.PauseTiming();
+    if (app.input_files.size() != static_cast<size_t>(20000 - 20000 / step))
+      state.SkipWithError("wrong count left");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RemoveSelection)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
