@@ -113,7 +113,7 @@ TEST_F(BatchTest, FailedFilesAreCountedAndTheOthersConverted) {
   app->convert_all();
   const std::string log = log_text();
   EXPECT_EQ(0u, log.find("[失败] " + gone + ": No such file or directory\n")) << log;
-  EXPECT_NE(std::string::npos, log.find("[失败] " + txt + ": 设置 per_line_sec")) << log;
+  EXPECT_NE(std::string::npos, log.find("[失败] " + txt + ": 设置「每句时长(秒)」的值")) << log;
   EXPECT_NE(std::string::npos, log.find("[完成] " + srt + " -> ")) << log;
   EXPECT_EQ("info|完成|转换完成：成功 1，失败 2", boxes().back());
 }
@@ -130,7 +130,7 @@ TEST_F(BatchTest, BadFontSizeStopsBeforeAnythingIsWrittenAndShowsInTheLog) {
   EXPECT_TRUE(dialogs->calls.empty());
   const std::string log = log_text();
   EXPECT_EQ(0u, log.find("[错误] ")) << log;
-  EXPECT_NE(std::string::npos, log.find("font_size")) << log;
+  EXPECT_NE(std::string::npos, log.find("设置「字号」的值 \"abc\" 不是整数")) << log;
   EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n'));
 }
 

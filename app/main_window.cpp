@@ -44,7 +44,7 @@ void App::_build_ui() {
   auto button = [&](const std::string& path, const char* text, const std::string& cmd) {
     t.call({"ttk::button", path, "-text", text, "-command", cmd});
   };
-  auto label = [&](const std::string& path, const char* text) {
+  auto label = [&](const std::string& path, const std::string& text) {
     t.call({"ttk::label", path, "-text", text});
   };
   auto grid = [&](std::vector<tk::Word> words) {
@@ -110,7 +110,7 @@ void App::_build_ui() {
 
   // Area 2: style and parameters.
   area(kAreas[1]);
-  auto cell_label = [&](const std::string& path, const char* text, int row, int col,
+  auto cell_label = [&](const std::string& path, const std::string& text, int row, int col,
                         std::vector<tk::Word> pad = {}) {
     label(path, text);
     std::vector<tk::Word> words{path, "-row", row, "-column", col, "-sticky", "e"};
@@ -132,7 +132,7 @@ void App::_build_ui() {
   cell(cmb_font, 0, 3);
   t.call({"bind", cmb_font, "<<ComboboxSelected>>",
           command("font_chosen", [this] { _refresh_preview_if_open(); })});
-  cell_label(".panel.l_size", "字号", 0, 4, pad_x6);
+  cell_label(".panel.l_size", font_size.label(), 0, 4, pad_x6);
   spin(".panel.font_size", font_size, 8, 200, 1, 6);
   cell(".panel.font_size", 0, 5);
   button(".panel.refresh_fonts", "刷新字体",
@@ -156,40 +156,30 @@ void App::_build_ui() {
   color_row("背景颜色", back_hex, alpha_back, 5);
 
   int col = 0;
-  for (auto [s, text] : {std::pair<Setting*, const char*>{&bold, "粗体"},
-                         {&italic, "斜体"},
-                         {&underline, "下划线"},
-                         {&strikeout, "删除线"}}) {
+  for (Setting* s : {&bold, &italic, &underline, &strikeout}) {
     const std::string path = ".panel." + s->name();
-    t.call({"ttk::checkbutton", path, "-text", text, "-variable", s->var(), "-onvalue", 1,
+    t.call({"ttk::checkbutton", path, "-text", s->label(), "-variable", s->var(), "-onvalue", 1,
             "-offvalue", 0});
     cell(path, 6, col++);
   }
 
   struct Pair {
-    const char* text;
     Setting* s;
     double from, to, step;
   };
   const std::vector<std::vector<Pair>> rows = {
-      {{"ScaleX", &scalex, 50, 400, 1},
-       {"ScaleY", &scaley, 50, 400, 1},
-       {"字距(预览不生效)", &spacing, -10, 50, 0.5}},
-      {{"旋转角(预览不生效)", &angle, -180, 180, 0.5},
-       {"BorderStyle", &borderstyle, 1, 3, 1},
-       {"描边宽", &outline_w, 0, 20, 0.5}},
-      {{"阴影宽", &shadow_w, 0, 20, 0.5},
-       {"对齐(1-9)", &alignment, 1, 9, 1},
-       {"左边距", &margin_l, 0, 200, 1}},
-      {{"右边距", &margin_r, 0, 200, 1}, {"垂直距", &margin_v, 0, 200, 1}},
-      {{"分辨率X", &playresx, 320, 4096, 1}, {"分辨率Y", &playresy, 240, 4096, 1}},
+      {{&scalex, 50, 400, 1}, {&scaley, 50, 400, 1}, {&spacing, -10, 50, 0.5}},
+      {{&angle, -180, 180, 0.5}, {&borderstyle, 1, 3, 1}, {&outline_w, 0, 20, 0.5}},
+      {{&shadow_w, 0, 20, 0.5}, {&alignment, 1, 9, 1}, {&margin_l, 0, 200, 1}},
+      {{&margin_r, 0, 200, 1}, {&margin_v, 0, 200, 1}},
+      {{&playresx, 320, 4096, 1}, {&playresy, 240, 4096, 1}},
   };
   for (size_t r = 0; r < rows.size(); ++r) {
     const int row = static_cast<int>(r) + 7;
     for (size_t i = 0; i < rows[r].size(); ++i) {
       const Pair& p = rows[r][i];
       const int c = static_cast<int>(i) * 2;
-      cell_label(".panel.l_" + p.s->name(), p.text, row, c);
+      cell_label(".panel.l_" + p.s->name(), p.s->label(), row, c);
       spin(".panel." + p.s->name(), *p.s, p.from, p.to, p.step, 6);
       cell(".panel." + p.s->name(), row, c + 1);
     }
@@ -197,12 +187,11 @@ void App::_build_ui() {
 
   // Area 3: TXT timing.
   area(kAreas[2]);
-  const Pair timing[] = {{"每句时长(秒)", &per_line_sec, 0.5, 30.0, 0.5},
-                         {"句间间隔(秒)", &gap_sec, 0.0, 10.0, 0.5},
-                         {"起始偏移(秒)", &start_offset, 0.0, 60.0, 0.5}};
+  const Pair timing[] = {
+      {&per_line_sec, 0.5, 30.0, 0.5}, {&gap_sec, 0.0, 10.0, 0.5}, {&start_offset, 0.0, 60.0, 0.5}};
   col = 0;
   for (const Pair& p : timing) {
-    cell_label(".txt_frame.l_" + p.s->name(), p.text, 0, col, pad_x6_y4);
+    cell_label(".txt_frame.l_" + p.s->name(), p.s->label(), 0, col, pad_x6_y4);
     spin(".txt_frame." + p.s->name(), *p.s, p.from, p.to, p.step, 8);
     cell(".txt_frame." + p.s->name(), 0, col + 1);
     col += 2;

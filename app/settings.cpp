@@ -10,10 +10,11 @@
 
 namespace velmora {
 
-Setting::Setting(std::string name, Kind kind, std::string default_text)
+Setting::Setting(std::string name, Kind kind, std::string default_text, std::string label)
     : name_(std::move(name)),
       kind_(kind),
       default_(std::move(default_text)),
+      label_(std::move(label)),
       var_("::velmora::" + name_) {}
 
 void Setting::attach(tk::Interp& interp) {
@@ -26,8 +27,11 @@ std::string Setting::text() const { return interp_->get_var(var_); }
 
 namespace {
 
-[[noreturn]] void not_a_number(const std::string& name, const char* what, const std::string& text) {
-  throw std::runtime_error("设置 " + name + " 的值 \"" + text + "\" 不是" + what);
+// Named as the window shows the control: the internal name means nothing to
+// the user who has to find and mend the value.
+[[noreturn]] void not_a_number(const std::string& label, const char* what,
+                               const std::string& text) {
+  throw std::runtime_error("设置「" + label + "」的值 \"" + text + "\" 不是" + what);
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ namespace {
 // use, so a value a control shows reads back as the control meant it.
 long long Setting::as_int() const {
   tk::Obj value(Tcl_GetVar2Ex(interp_->get(), var_.c_str(), nullptr, 0));
-  if (!value.get()) not_a_number(name_, "整数", "");
+  if (!value.get()) not_a_number(label_, "整数", "");
   // Plain decimal digits are read as decimal: Tcl would take "012" for octal.
   const std::string_view digits = subtitle::trim(Tcl_GetString(value.get()));
   long long whole = 0;
@@ -48,12 +52,12 @@ long long Setting::as_int() const {
   if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) == TCL_OK && std::isfinite(real) &&
       std::fabs(real) < 9.2e18)
     return static_cast<long long>(std::trunc(real));
-  not_a_number(name_, "整数", tk::from_obj(value.get()));
+  not_a_number(label_, "整数", tk::from_obj(value.get()));
 }
 
 double Setting::as_real() const {
   tk::Obj value(Tcl_GetVar2Ex(interp_->get(), var_.c_str(), nullptr, 0));
-  if (!value.get()) not_a_number(name_, "数字", "");
+  if (!value.get()) not_a_number(label_, "数字", "");
   double real = 0;
   if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) == TCL_OK) return real;
   // Tcl refuses NaN, but a written NaN (format_real gives "nan") must read
@@ -61,7 +65,7 @@ double Setting::as_real() const {
   std::string text(subtitle::trim(Tcl_GetString(value.get())));
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (text == "nan" || text == "-nan" || text == "+nan") return std::nan("");
-  not_a_number(name_, "数字", tk::from_obj(value.get()));
+  not_a_number(label_, "数字", tk::from_obj(value.get()));
 }
 
 void Setting::set(std::string_view text) { interp_->set_var(var_, text); }

@@ -17,7 +17,8 @@ enum class Kind { Text, Integer, Real };
 /// interpret that text by the setting's kind.
 class Setting {
  public:
-  Setting(std::string name, Kind kind, std::string default_text);
+  /// `label` names the setting as the window shows it, for messages.
+  Setting(std::string name, Kind kind, std::string default_text, std::string label);
   Setting(const Setting&) = delete;
   Setting& operator=(const Setting&) = delete;
 
@@ -27,12 +28,13 @@ class Setting {
 
   const std::string& name() const { return name_; }
   Kind kind() const { return kind_; }
+  const std::string& label() const { return label_; }
   /// The fully qualified Tcl variable, for -textvariable / -variable.
   const std::string& var() const { return var_; }
 
   std::string text() const;
   /// Whole number the text spells; a real number is truncated toward zero.
-  /// Throws std::runtime_error naming the setting when the text is no number.
+  /// Throws std::runtime_error naming the setting by its label when the text is no number.
   long long as_int() const;
   double as_real() const;
 
@@ -50,6 +52,7 @@ class Setting {
   std::string name_;
   Kind kind_;
   std::string default_;
+  std::string label_;
   std::string var_;
   tk::Interp* interp_ = nullptr;
   std::vector<std::function<void()>> watchers_;

@@ -13,7 +13,7 @@ using velmora::Kind;
 using velmora::Setting;
 
 TEST_F(TkTest, IntegerReadsTruncateRealsAndRejectNonNumbers) {
-  Setting size("font_size", Kind::Integer, "56");
+  Setting size("font_size", Kind::Integer, "56", "字号");
   size.attach(*interp);
   EXPECT_EQ(56, size.as_int());
   const struct {
@@ -34,14 +34,15 @@ TEST_F(TkTest, IntegerReadsTruncateRealsAndRejectNonNumbers) {
       size.as_int();
       ADD_FAILURE() << "read did not fail";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string::npos, std::string(e.what()).find("font_size")) << e.what();
+      // Named as the window shows it, not by the internal key.
+      EXPECT_EQ("设置「字号」的值 \"" + std::string(bad) + "\" 不是整数", e.what());
     }
     EXPECT_EQ(bad, size.text());  // the failed read keeps the text
   }
 }
 
 TEST_F(TkTest, RealReadsAndWrites) {
-  Setting outline("outline_w", Kind::Real, "2.5");
+  Setting outline("outline_w", Kind::Real, "2.5", "描边宽");
   outline.attach(*interp);
   EXPECT_EQ(2.5, outline.as_real());
   outline.set(3.0);
@@ -63,7 +64,7 @@ TEST_F(TkTest, RealReadsAndWrites) {
 }
 
 TEST_F(TkTest, EveryWriteCallsTheWatchersEvenOfTheHeldValue) {
-  Setting name("style_name", Kind::Text, "Default");
+  Setting name("style_name", Kind::Text, "Default", "样式名");
   name.attach(*interp);
   std::vector<std::string> seen;
   name.watch([&] { seen.push_back("a:" + name.text()); });
