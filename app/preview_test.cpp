@@ -454,8 +454,8 @@ TEST_F(PreviewTest, BadValueEndsTheRedrawAndTheNextGoodWriteRepairs) {
   interp->update();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, err.find("#FF80")) << err;
-  EXPECT_NE(std::string::npos, err.find("font_size")) << err;
-  EXPECT_NE(std::string::npos, err.find("outline_w")) << err;
+  EXPECT_NE(std::string::npos, err.find("设置「字号」的值")) << err;
+  EXPECT_NE(std::string::npos, err.find("设置「描边宽」的值")) << err;
   // Errors of watchers stay off the log.
   EXPECT_EQ("", log_text());
 }
@@ -469,7 +469,7 @@ TEST_F(PreviewTest, RefreshButtonReportsAFailureInTheLog) {
   interp->update();
   testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, log_text().find("[错误] ")) << log_text();
-  EXPECT_NE(std::string::npos, log_text().find("playresx")) << log_text();
+  EXPECT_NE(std::string::npos, log_text().find("设置「分辨率X」的值")) << log_text();
   EXPECT_EQ(0u, items().size());
   app->playresx.set("1920");
   EXPECT_EQ(10u, items().size());

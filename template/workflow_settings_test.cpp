@@ -108,7 +108,7 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
     velmora::build_tkcfg_json_from_gui(*app);
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find("font_size")) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("设置「字号」的值")) << e.what();
   }
 }
 

@@ -488,7 +488,7 @@ TEST_F(WorkflowTest, SaveFailuresGoToTheLogAndAnErrorBox) {
   dialogs->paths.push_back(core::from_fs_path(fs::current_path() / "y.ass"));
   app->save_current_as_template();
   EXPECT_EQ("error", dialogs->calls.back().kind);
-  EXPECT_NE(std::string::npos, dialogs->calls.back().text.find("font_size"));
+  EXPECT_NE(std::string::npos, dialogs->calls.back().text.find("设置「字号」的值"));
   EXPECT_EQ("[模板] 保存失败：" + dialogs->calls.back().text + "\n", log_text());
   EXPECT_FALSE(fs::exists("y.ass"));
 }
