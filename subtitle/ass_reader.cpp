@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -333,6 +334,40 @@ std::string extract_ass_events_only(std::string_view ass_text, std::string_view 
     out.append(line.substr(commas[3])).push_back('\n');
   });
   return out;
+}
+
+std::optional<PlayRes> read_play_res(std::string_view ass_text) {
+  const std::string text = to_lf(ass_text);
+  const size_t heading = find_heading(text, "[Script Info]");
+  if (heading == std::string::npos) return std::nullopt;
+  long long x = 0;
+  long long y = 0;
+  const std::string_view section = std::string_view(text).substr(heading + 13);
+  bool in_section = true;
+  for_each_line(section, [&](std::string_view raw) {
+    const std::string_view line = trim(raw);
+    if (line.starts_with('[')) in_section = false;
+    const size_t colon = line.find(':');
+    if (!in_section || colon == std::string_view::npos) return;
+    const std::string_view key = trim(line.substr(0, colon));
+    const bool is_x = equals_ci(key, "PlayResX");
+    if (!is_x && !equals_ci(key, "PlayResY")) return;
+    // Players read the leading digits ("1280.0", "720 ; note"); so do we.
+    const std::string_view value = trim(line.substr(colon + 1));
+    size_t end = value.starts_with('-') || value.starts_with('+') ? 1 : 0;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+    (is_x ? x : y) = read_integer(value.substr(0, end)).value_or(0);
+  });
+  if (x <= 0 && y <= 0) return std::nullopt;
+  // As libass and VSFilter fill in the missing one, so that the warning
+  // speaks of the frame the script was seen in.
+  // (Split so that no product leaves the range.)
+  if (y <= 0) y = x == 1280 ? 1024 : std::max(1LL, x / 4 * 3 + x % 4 * 3 / 4);
+  if (x <= 0)
+    x = y == 1024                                           ? 1280
+        : y > std::numeric_limits<long long>::max() / 4 * 3 ? std::numeric_limits<long long>::max()
+                                                            : y / 3 * 4 + y % 3 * 4 / 3;
+  return PlayRes{x, y};
 }
 
 }  // namespace subtitle

@@ -61,4 +61,18 @@ StyleFields parse_style_line_to_dict(std::string_view style_line);
 std::string extract_ass_events_only(std::string_view ass_text,
                                     std::string_view force_style_name = {});
 
+/// A script resolution: the frame that positions and sizes refer to.
+struct PlayRes {
+  long long x = 0;
+  long long y = 0;
+  bool operator==(const PlayRes&) const = default;
+};
+
+/// The PlayResX and PlayResY of the "[Script Info]" section (any letter
+/// case; the last line of a key counts), as players take them: a value that
+/// is missing or not above 0 is made from the other one (Y = X * 3 / 4, or
+/// 1024 for an X of 1280; X = Y * 4 / 3, or 1280 for a Y of 1024). Absent
+/// when neither is stated. Never throws.
+std::optional<PlayRes> read_play_res(std::string_view ass_text);
+
 }  // namespace subtitle
