@@ -122,7 +122,9 @@ class BatchFiles : public ::testing::Test {
     fs::create_directories(root);
   }
   void TearDown() override { fs::remove_all(root); }
-  std::string path(const std::string& relative) { return from_fs_path(root / relative); }
+  std::string path(const std::string& relative) {
+    return normalize_path(from_fs_path(root / to_fs_path(relative)));
+  }
   fs::path root;
 };
 
