@@ -104,19 +104,15 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
   std::vector<std::string> own_keys(inputs.size());
   // Every input and every input's own output name, with the input it is
   // kept for: none of them may become the output of another input. Inputs
-  // come first, so that no output replaces another input.
+  // come first: no output replaces another input, and an input that is its
+  // own output (read first, then replaced) keeps its name whatever the order.
   std::unordered_map<std::string, size_t> taken;
   for (size_t i = 0; i < inputs.size(); ++i) {
     plan[i].path = output_path_for(inputs[i], output_dir, style);
     own_keys[i] = key_of(plan[i].path);
     const std::string input_key = key_of(inputs[i]);
-    // An input that is its own output is read first and then replaced: no
-    // other input's output may get there before it, whatever the order.
     plan[i].is_input = own_keys[i] == input_key;
-    if (plan[i].is_input)
-      taken.insert_or_assign(input_key, i);
-    else
-      taken.try_emplace(input_key, i);
+    taken.try_emplace(input_key, i);
   }
   for (size_t i = 0; i < inputs.size(); ++i) taken.try_emplace(own_keys[i], i);
   std::unordered_set<std::string> given;
