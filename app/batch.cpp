@@ -38,6 +38,7 @@ void App::convert_all() {
   }
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
+  job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
   job.txt_timing = [this] {
     return core::TxtTiming{per_line_sec.as_real(), gap_sec.as_real(), start_offset.as_real()};
   };
@@ -48,8 +49,10 @@ void App::convert_all() {
 
   int ok = 0;
   int fail = 0;
-  for (const std::string& in_path : input_files) {
-    const core::FileResult result = core::convert_file(in_path, output_dir, job);
+  const std::vector<core::PlannedOutput> outputs =
+      core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_key);
+  for (size_t i = 0; i < input_files.size(); ++i) {
+    const core::FileResult result = core::convert_file(input_files[i], outputs[i], job);
     (result.ok ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
   }

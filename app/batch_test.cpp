@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "app/app.h"
@@ -75,31 +76,58 @@ TEST_F(BatchTest, CustomStyleDocumentAndTheDefaultTemplate) {
   EXPECT_NE(std::string::npos, tpl.find(";TKCFG={\"style_name\":\"Default\""));
 }
 
-TEST_F(BatchTest, SameOutputNameAssInTheOutputFolderAndEmptySrt) {
+TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWarning) {
   const std::string a_txt = write("x/a.txt", "text\n");
   const std::string a_srt = write("y/a.srt", kSrt);
-  const std::string in_out = write(
-      "out/b.ass",
-      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
-      "Dialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n");
+  const std::string b_srt = write("z/b.srt", kSrt);
+  const std::string script =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[Events]\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,{\\pos(640,700)}kept\n";
+  const std::string in_out = write("out/b.ass", script);
   const std::string empty = write("c.srt", "no subtitles here\n");
-  choose({a_txt, a_srt, in_out, empty});
+  choose({a_txt, a_srt, b_srt, in_out, empty});
   app->auto_save_default.set(0);
   app->convert_all();
-  const std::string dir = app->output_dir;
-  EXPECT_EQ("[完成] " + a_txt + " -> " + dir + kSep + "a.ass\n" +      //
-                "[完成] " + a_srt + " -> " + dir + kSep + "a.ass\n" +  //
-                "[完成] " + in_out + " -> " + dir + kSep + "b.ass\n" +
+  const std::string dir = app->output_dir + kSep;
+  EXPECT_EQ("[完成] " + a_txt + " -> " + dir + "a.ass\n" +  //
+                "[警告] 输出名与同批的 " + a_txt + " 相同，未覆盖 " + dir + "a.ass，改存为 " + dir +
+                "a (2).ass\n" +  //
+                "[完成] " + a_srt + " -> " + dir + "a (2).ass\n" +
+                // The script keeps its own name, though listed later.
+                "[警告] 输出名与同批的 " + in_out + " 相同，未覆盖 " + dir + "b.ass，改存为 " +
+                dir + "b (2).ass\n" +  //
+                "[完成] " + b_srt + " -> " + dir + "b (2).ass\n" +
+                "[警告] 输入脚本的分辨率 1280x720 与输出的 1920x1080 不同，"
+                "其特效标签中的位置和大小仍按 1280x720：" +
+                in_out + "\n" + "[警告] 输入文件就在输出目录中，已先读取，再由其转换结果替换：" +
+                in_out + "\n" + "[完成] " + in_out + " -> " + dir + "b.ass\n" +
                 "[警告] 内容为空或未找到有效 Events：" + empty + "\n" +  //
-                "[完成] " + empty + " -> " + dir + kSep + "c.ass\n",
+                "[完成] " + empty + " -> " + dir + "c.ass\n",
             log_text());
-  EXPECT_EQ("info|完成|转换完成：成功 4，失败 0", boxes().back());
-  EXPECT_NE(std::string::npos, out("a.ass").find(",Default,,0,0,0,,你好\n"));  // the later wins
-  EXPECT_TRUE(out("b.ass").ends_with("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,kept\n"));
+  EXPECT_EQ("info|完成|转换完成：成功 5，失败 0", boxes().back());
+  EXPECT_TRUE(out("a.ass").ends_with(",Default,,0,0,0,,text\n"));
+  EXPECT_TRUE(out("a (2).ass").ends_with(",Default,,0,0,0,,你好\n"));
+  EXPECT_TRUE(out("b (2).ass").ends_with(",Default,,0,0,0,,你好\n"));
+  EXPECT_TRUE(out("b.ass").ends_with(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\pos(640,700)}kept\n"));
   EXPECT_TRUE(
       out("c.ass").ends_with("Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
                              "MarginV, Effect, Text\n"));
   EXPECT_FALSE(fs::exists("templates"));
+
+  // The same batch again replaces the same files, and makes no new ones.
+  auto names = [] {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator("out")) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> first = names();
+  EXPECT_EQ((std::set<std::string>{"a.ass", "a (2).ass", "b.ass", "b (2).ass", "c.ass"}), first);
+  interp->call({app->txt_log, "delete", "1.0", "end"});
+  app->convert_all();
+  EXPECT_EQ(first, names());
+  EXPECT_NE(std::string::npos, log_text().find("[完成] " + a_srt + " -> " + dir + "a (2).ass\n"));
 }
 
 TEST_F(BatchTest, FailedFilesAreCountedAndTheOthersConverted) {

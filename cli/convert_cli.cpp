@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -34,6 +33,10 @@ constexpr const char* kHelp =
     "Converts subtitle files (.txt, .srt, .ass) into ASS files that share one style.\n"
     "INPUT may be files or folders; folders are searched recursively, only .txt,\n"
     ".srt and .ass files are taken, each file once, in the order given.\n"
+    "Each input becomes OUTDIR/NAME.ass (its name less the extension); when\n"
+    "inputs share a name, the first keeps NAME.ass and the others get\n"
+    "NAME (2).ass, NAME (3).ass, ... with a warning. Outputs of earlier runs are\n"
+    "replaced; an input is never replaced unless --in-place is given.\n"
     "\n"
     "  -o, --output DIR     output folder (created when missing)\n"
     "  -t, --template FILE  use the styles of this ASS file; its settings line, when\n"
@@ -42,17 +45,25 @@ constexpr const char* kHelp =
     "                       template's styles, default the one its settings line\n"
     "                       names, else the first; without -t: the name of the\n"
     "                       built-in default style)\n"
-    "      --duration SEC   how long each TXT line shows (default 3.0)\n"
-    "      --gap SEC        gap between TXT lines (default 0.0)\n"
+    "      --duration SEC   how long each TXT line shows, more than 0 (default 3.0)\n"
+    "      --gap SEC        gap between TXT lines, 0 or more (default 0.0)\n"
     "      --offset SEC     start of the first TXT line (default 0.0)\n"
     "      --wrap UNITS     wrap TXT and SRT lines at about UNITS per line (a CJK\n"
     "                       character counts 1, others 0.5)\n"
     "      --no-wrap        do not wrap\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
+    "      --in-place       convert an .ass input that is its own output (it lies\n"
+    "                       in OUTDIR) and replace it; without this it fails\n"
     "  -q, --quiet          report only failures, warnings and the summary\n"
     "  -h, --help           show this text\n"
+    "      --version        show the version\n"
     "\n"
-    "Exit status: 0 every file converted, 1 some file failed, 2 usage error.\n";
+    "Each file's lines are printed as soon as it and every file before it are\n"
+    "done, in input order: [完成] lines and the summary on standard output,\n"
+    "[警告] and [失败] lines on standard error.\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 some file failed or there was nothing\n"
+    "to convert, 2 usage error.\n";
 
 class UsageError : public std::runtime_error {
  public:
@@ -69,6 +80,8 @@ struct Options {
   unsigned jobs = 0;
   bool quiet = false;
   bool help = false;
+  bool version = false;
+  bool in_place = false;
   std::vector<std::string> inputs;
 };
 
@@ -116,8 +129,10 @@ Options parse(const std::vector<std::string>& args) {
       o.style = value();
     } else if (name == "--duration") {
       o.duration = parse_seconds(name, value());
+      if (*o.duration <= 0) throw UsageError(name + " must be more than 0");
     } else if (name == "--gap") {
       o.gap = parse_seconds(name, value());
+      if (*o.gap < 0) throw UsageError(name + " must not be negative");
     } else if (name == "--offset") {
       o.offset = parse_seconds(name, value());
     } else if (name == "--wrap") {
@@ -137,6 +152,10 @@ Options parse(const std::vector<std::string>& args) {
       o.quiet = true;
     } else if (name == "-h" || name == "--help") {
       o.help = true;
+    } else if (name == "--version") {
+      o.version = true;
+    } else if (name == "--in-place") {
+      o.in_place = true;
     } else {
       throw UsageError("unknown option " + a);
     }
@@ -147,6 +166,8 @@ Options parse(const std::vector<std::string>& args) {
 struct Plan {
   core::BatchJob job;
   std::vector<std::string> inputs;
+  /// Why a named input gave no file.
+  std::vector<std::string> skipped;
 };
 
 Plan plan(const Options& o) {
@@ -167,9 +188,9 @@ Plan plan(const Options& o) {
     const auto cfg = tmpl::parse_tkcfg_from_ass(text);
     if (!cfg || cfg->empty()) {
       // As the window does: the styles belong to the template's own resolution.
-      if (const auto res = subtitle::script_play_res(text)) {
-        playresx = res->x;
-        playresy = res->y;
+      if (const subtitle::PlayRes res = subtitle::stated_play_res(text); res.x > 0 && res.y > 0) {
+        playresx = res.x;
+        playresy = res.y;
       }
     } else {
       auto integer = [&](std::string_view key, long long& into) {
@@ -200,11 +221,14 @@ Plan plan(const Options& o) {
       p.job.style_name = tmpl::preferred_template_style(text, names);
     }
     p.job.header = subtitle::build_ass_header_from_template(*styles.block, playresx, playresy);
+    p.job.play_res = subtitle::PlayRes{playresx, playresy};
   } else {
     std::string name(subtitle::trim(o.style.value_or("Default")));
     if (name.empty()) name = "Default";
     p.job.style_name = name;
-    p.job.header = subtitle::build_ass_header(core::default_custom_style(name));
+    const subtitle::AssHeaderValues style = core::default_custom_style(name);
+    p.job.header = subtitle::build_ass_header(style);
+    p.job.play_res = subtitle::PlayRes{style.playresx, style.playresy};
   }
   if (o.duration) timing.per_line_sec = *o.duration;
   if (o.gap) timing.gap_sec = *o.gap;
@@ -219,42 +243,48 @@ Plan plan(const Options& o) {
     const auto found = core::collect_supported_files(input);
     if (found.empty() && !std::filesystem::exists(core::to_fs_path(input)))
       throw UsageError("no such file or folder: " + input);
+    if (found.empty())
+      p.skipped.push_back(std::filesystem::is_directory(core::to_fs_path(input))
+                              ? "no .txt, .srt or .ass file in the folder " + input
+                              : input + " is not a .txt, .srt or .ass file; skipped");
     for (const auto& file : found) core::add_unique_path(file, p.inputs, keys);
   }
   return p;
 }
 
-// Converts every input on `jobs` threads. Inputs that share an output path
-// stay on one thread in input order, so the later one wins as in the window.
-std::vector<core::FileResult> convert(const Plan& p, const std::string& output, unsigned jobs) {
-  std::vector<core::FileResult> results(p.inputs.size());
-  std::map<std::string, std::vector<size_t>> by_output;
-  std::vector<std::vector<size_t>*> groups;
-  for (size_t i = 0; i < p.inputs.size(); ++i) {
-    auto [it, fresh] =
-        by_output.try_emplace(core::duplicate_key(core::output_path_for(p.inputs[i], output)));
-    it->second.push_back(i);
-    if (fresh) groups.push_back(&it->second);
-  }
+// Converts every input on `jobs` threads and hands each result to `report`
+// in input order, as soon as it and every one before it are done, so that an
+// interrupted run has reported every file it finished in order.
+template <typename Report>
+void convert(const Plan& p, const std::vector<core::PlannedOutput>& outputs, unsigned jobs,
+             Report&& report) {
+  const size_t n = p.inputs.size();
+  std::vector<std::optional<core::FileResult>> done(n);
   std::mutex mutex;
   size_t next = 0;
+  size_t reported = 0;
   auto worker = [&] {
     for (;;) {
-      std::vector<size_t>* group;
+      size_t i;
       {
         std::lock_guard lock(mutex);
-        if (next == groups.size()) return;
-        group = groups[next++];
+        if (next == n) return;
+        i = next++;
       }
-      for (size_t i : *group) results[i] = core::convert_file(p.inputs[i], output, p.job);
+      core::FileResult result = core::convert_file(p.inputs[i], outputs[i], p.job);
+      std::lock_guard lock(mutex);
+      done[i] = std::move(result);
+      for (; reported < n && done[reported]; ++reported) {
+        report(*done[reported]);
+        done[reported].reset();
+      }
     }
   };
-  jobs = std::max(1u, std::min<unsigned>(jobs, static_cast<unsigned>(groups.size())));
+  jobs = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, n)));
   std::vector<std::thread> threads;
   for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(worker);
   worker();
   for (auto& t : threads) t.join();
-  return results;
 }
 
 }  // namespace
@@ -268,28 +298,42 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       out << kHelp;
       return 0;
     }
+    if (o.version) {
+      out << "velmora-convert " VELMORA_VERSION "\n";
+      return 0;
+    }
     if (o.output.empty()) throw UsageError("no output folder given (-o DIR)");
     if (o.inputs.empty()) throw UsageError("no input given");
     p = plan(o);
     std::error_code ec;
-    std::filesystem::create_directories(core::to_fs_path(o.output), ec);
+    if (!p.inputs.empty()) std::filesystem::create_directories(core::to_fs_path(o.output), ec);
     if (ec) throw UsageError("cannot create the output folder " + o.output + ": " + ec.message());
   } catch (const std::exception& e) {
     err << "velmora-convert: " << e.what() << " (see --help)\n";
     return 2;
   }
+  for (const std::string& why : p.skipped) err << "velmora-convert: " << why << std::endl;
+  if (p.inputs.empty()) {
+    err << "velmora-convert: nothing to convert" << std::endl;
+    return 1;
+  }
 
+  p.job.own_input =
+      o.in_place ? core::BatchJob::OwnInput::Replace : core::BatchJob::OwnInput::Refuse;
+  const std::vector<core::PlannedOutput> outputs =
+      core::plan_outputs(p.inputs, o.output, core::kNativePathStyle, core::file_key);
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
-  for (const auto& r : convert(p, o.output, jobs)) {
+  convert(p, outputs, jobs, [&](const core::FileResult& r) {
     (r.ok ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(r)) {
-      if (o.quiet && line.kind == core::ReportLine::Kind::Done) continue;
-      out << line.text << '\n';
+      const bool done = line.kind == core::ReportLine::Kind::Done;
+      if (o.quiet && done) continue;
+      // std::endl: each line reaches its reader as it is written.
+      (done ? out : err) << line.text << std::endl;
     }
-  }
-  out << core::summary_line(ok, fail) << '\n';
-  out.flush();
+  });
+  out << core::summary_line(ok, fail) << std::endl;
   return fail ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -42,6 +43,14 @@ class ConvertCli : public ::testing::Test {
     err = e.str();
     return status;
   }
+  // Both streams into one, to see the order of all lines.
+  int run_merged(std::vector<std::string> args) {
+    std::ostringstream both;
+    const int status = cli::run(args, both, both);
+    out = both.str();
+    err.clear();
+    return status;
+  }
   // As the converter reports paths: normalised in the platform's way.
   std::string dir(const std::string& relative) {
     return core::normalize_path(core::from_fs_path(root / core::to_fs_path(relative)));
@@ -64,6 +73,9 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
       {"-o", dir("out"), "-t", dir("none.ass"), srt},   // unreadable template
       {"-o", dir("out"), "-t", dir("plain.ass"), srt},  // template without styles
       {"-o", dir("out"), "--duration", "three", srt},
+      {"-o", dir("out"), "--duration", "0", srt},
+      {"-o", dir("out"), "--duration=-1", srt},
+      {"-o", dir("out"), "--gap", "-0.5", srt},
       {"-o", dir("out"), "-j", "0", srt},
       {"-o", dir("out"), "-o"},
   };
@@ -77,7 +89,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   EXPECT_FALSE(fs::exists(root / "out" / "a.ass"));
   EXPECT_EQ(0, run({"--help"}));
   for (const char* option : {"--output", "--template", "--style", "--duration", "--gap", "--offset",
-                             "--wrap", "--no-wrap", "--jobs", "--quiet"})
+                             "--wrap", "--no-wrap", "--jobs", "--quiet", "--in-place", "--version"})
     EXPECT_NE(std::string::npos, out.find(option)) << option;
 }
 
@@ -94,7 +106,7 @@ TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
   }
   write("in/empty.srt", "nothing\n");
   args.push_back(dir("in/empty.srt"));
-  EXPECT_EQ(0, run(args));
+  EXPECT_EQ(0, run_merged(args));
   expected += "[警告] 内容为空或未找到有效 Events：" + dir("in/empty.srt") + "\n";
   expected += "[完成] " + dir("in/empty.srt") + " -> " + dir("out") + sep + "empty.ass\n";
   expected += "转换完成：成功 41，失败 0\n";
@@ -102,16 +114,186 @@ TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
   EXPECT_NE(std::string::npos, read("out/7.ass").find(",Default,,0,0,0,,line 7\n"));
 }
 
-TEST_F(ConvertCli, SameOutputNameIsWrittenInInputOrder) {
-  for (int round = 0; round < 5; ++round) {
-    std::vector<std::string> args{"-o", dir("out"), "-j4", "-q"};
-    for (int i = 0; i < 8; ++i)
-      args.push_back(
-          write("d" + std::to_string(i) + "/same.txt", "from " + std::to_string(i) + "\n"));
+TEST_F(ConvertCli, InputsOfOneNameKeepEveryOutputRunAfterRun) {
+  std::vector<std::string> args{"-o", dir("out"), "-j4", "-q"};
+  for (int i = 0; i < 8; ++i)
+    args.push_back(
+        write("d" + std::to_string(i) + "/same.txt", "from " + std::to_string(i) + "\n"));
+  args.push_back(write("d8/same (3).srt", "1\n00:00:01,000 --> 00:00:02,000\nfrom 8\n"));
+  // The first keeps its name; "same (3)" is another input's own name.
+  const std::vector<std::string> names = {"same",     "same (2)", "same (4)",
+                                          "same (5)", "same (6)", "same (7)",
+                                          "same (8)", "same (9)", "same (3)"};
+  std::string warnings;
+  for (int i = 1; i < 8; ++i)
+    warnings += "[警告] 输出名与同批的 " + args[4] + " 相同，未覆盖 " + dir("out") + sep +
+                "same.ass，改存为 " + dir("out") + sep + names[i] + ".ass\n";
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
     EXPECT_EQ(0, run(args));
-    EXPECT_EQ("转换完成：成功 8，失败 0\n", out);  // quiet: summary only
-    EXPECT_NE(std::string::npos, read("out/same.ass").find(",,from 7\n"));
+    EXPECT_EQ("转换完成：成功 9，失败 0\n", out);  // quiet: no "[完成]" lines
+    EXPECT_EQ(warnings, err);
+    for (int i = 0; i < 9; ++i)
+      EXPECT_TRUE(read("out/" + names[i] + ".ass").ends_with(",,from " + std::to_string(i) + "\n"))
+          << names[i];
+    EXPECT_EQ(9, std::distance(fs::directory_iterator(root / "out"), fs::directory_iterator()));
   }
+}
+
+TEST_F(ConvertCli, LinesGoToTheirStreamAndTheExitStatusSaysWhetherAllWasConverted) {
+  const std::string srt = write("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  const std::string empty = write("e.srt", "nothing\n");
+  const std::string docx = write("notes.docx", "x");
+  write("videos/ep.mp4", "x");
+  const std::string out_dir = dir("out");
+  const std::string done_a = "[完成] " + srt + " -> " + out_dir + sep + "a.ass\n";
+  const std::string summary_1 = "转换完成：成功 1，失败 0\n";
+  const std::string not_ours =
+      "velmora-convert: " + docx + " is not a .txt, .srt or .ass file; skipped\n";
+  const std::string no_files =
+      "velmora-convert: no .txt, .srt or .ass file in the folder " + dir("videos") + "\n";
+  const std::string nothing = "velmora-convert: nothing to convert\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{srt}, 0, done_a + summary_1, ""},
+      {{"-q", srt}, 0, summary_1, ""},
+      {{empty},
+       0,
+       "[完成] " + empty + " -> " + out_dir + sep + "e.ass\n" + summary_1,
+       "[警告] 内容为空或未找到有效 Events：" + empty + "\n"},
+      {{docx, srt}, 0, done_a + summary_1, not_ours},
+      {{docx}, 1, "", not_ours + nothing},
+      {{dir("videos")}, 1, "", no_files + nothing},
+      {{"--version"}, 0, "velmora-convert " VELMORA_VERSION "\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    fs::remove_all(root / "out");
+    std::vector<std::string> args{"-o", out_dir};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(c.status, run(args));
+    EXPECT_EQ(c.out, out);
+    EXPECT_EQ(c.err, err);
+    if (c.status == 1) {
+      EXPECT_FALSE(fs::exists(root / "out"));  // nothing made
+    }
+  }
+}
+
+// Keeps, at every flush of a stream, the text so far and what `look` says.
+class WatchedBuf : public std::stringbuf {
+ public:
+  explicit WatchedBuf(std::function<std::string()> look) : look_(std::move(look)) {}
+  std::vector<std::string> seen;
+
+ protected:
+  int sync() override {
+    seen.push_back(str() + "|" + look_());
+    return std::stringbuf::sync();
+  }
+
+ private:
+  std::function<std::string()> look_;
+};
+
+TEST_F(ConvertCli, EachFileIsReportedAndFlushedBeforeTheNextIsConverted) {
+  std::vector<std::string> args{"-o", dir("out"), "-j", "1"};
+  for (const char* name : {"1.txt", "2.txt", "3.txt"}) args.push_back(write(name, "x\n"));
+  auto written = [&] {
+    std::string names;
+    for (const char* name : {"1.ass", "2.ass", "3.ass"})
+      if (fs::exists(root / "out" / name)) names += name;
+    return names;
+  };
+  WatchedBuf out_buf(written), err_buf(written);
+  std::ostream o(&out_buf), e(&err_buf);
+  ASSERT_EQ(0, cli::run(args, o, e));
+  std::string lines[3];
+  for (int i = 0; i < 3; ++i)
+    lines[i] =
+        "[完成] " + args[4 + i] + " -> " + dir("out") + sep + std::to_string(i + 1) + ".ass\n";
+  EXPECT_EQ((std::vector<std::string>{
+                lines[0] + "|1.ass",
+                lines[0] + lines[1] + "|1.ass2.ass",
+                lines[0] + lines[1] + lines[2] + "|1.ass2.ass3.ass",
+                lines[0] + lines[1] + lines[2] + "转换完成：成功 3，失败 0\n|1.ass2.ass3.ass",
+            }),
+            out_buf.seen);
+  EXPECT_TRUE(err_buf.seen.empty());
+}
+
+TEST_F(ConvertCli, AnInputIsReplacedOnlyWithInPlace) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+      "Style: Main,Arial,40\nStyle: Sign,Arial,20\n\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,hi\n";
+  const std::string ass = write("subs/ep.ass", script);
+  const std::string srt = write("subs/ep.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  std::error_code ec;
+  fs::create_directory_symlink("subs", root / "link", ec);
+  // The output folder as the inputs' own, through "." and "..", and through
+  // a link.
+  std::vector<std::string> folders{dir("subs"), dir("subs") + sep + "." + sep,
+                                   dir("subs") + sep + ".." + sep + "subs"};
+  if (!ec) folders.push_back(dir("link"));
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    const std::string o = folder.ends_with(sep) ? folder : folder + sep;
+    // The converted .srt never takes the script's name, though listed first.
+    const std::string srt_warning = "[警告] 输出名与同批的 " + ass + " 相同，未覆盖 " + o +
+                                    "ep.ass，改存为 " + o + "ep (2).ass\n";
+    for (const bool in_place : {false, true}) {
+      SCOPED_TRACE(in_place);
+      write("subs/ep.ass", script);
+      fs::remove(root / "subs" / "ep (2).ass");
+      std::vector<std::string> args{"-o", folder, srt, ass};
+      if (in_place) args.push_back("--in-place");
+      EXPECT_EQ(in_place ? 0 : 1, run(args));
+      const std::string doc = read("subs/ep.ass");
+      if (in_place) {
+        EXPECT_EQ(srt_warning, err);
+        EXPECT_NE(std::string::npos, doc.find("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,"));
+        EXPECT_TRUE(out.ends_with("转换完成：成功 2，失败 0\n")) << out;
+      } else {
+        EXPECT_EQ(srt_warning + "[失败] " + ass +
+                      ": 输出会替换这个输入文件本身，未转换（要替换请加 --in-place）\n",
+                  err);
+        EXPECT_EQ(script, doc);
+        EXPECT_TRUE(out.ends_with("转换完成：成功 1，失败 1\n")) << out;
+      }
+      EXPECT_TRUE(read("subs/ep (2).ass").ends_with(",,x\n"));
+    }
+  }
+}
+
+TEST_F(ConvertCli, AnAssInputOfAnotherPlayResIsWarnedAbout) {
+  auto script = [&](const std::string& name, const std::string& info) {
+    return write(name, "[Script Info]\n" + info +
+                           "\n[Events]\n"
+                           "Dialogue: 0,0:00:01.00,0:00:02.00,X,,0,0,0,,{\\pos(10,10)}hi\n");
+  };
+  const std::string hd = script("hd.ass", "PlayResX: 1920\nPlayResY: 1080\n");
+  const std::string small = script("small.ass", "PlayResX: 640\nPlayResY: 360\n");
+  const std::string only_x = script("only-x.ass", "PlayResX: 1440\n");  // 1440x1080
+  const std::string none = script("none.ass", "");
+  const std::string srt = write("s.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  const std::string tpl = write("t.ass",
+                                "[Script Info]\n;TKCFG={\"playresx\":640,\"playresy\":360}\n\n"
+                                "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n"
+                                "Style: Main,Arial,40\n");
+  auto warning = [](const std::string& in, const std::string& own, const std::string& output) {
+    return "[警告] 输入脚本的分辨率 " + own + " 与输出的 " + output +
+           " 不同，其特效标签中的位置和大小仍按 " + own + "：" + in + "\n";
+  };
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", hd, small, only_x, none, srt}));
+  EXPECT_EQ(warning(small, "640x360", "1920x1080") + warning(only_x, "1440x1080", "1920x1080"),
+            err);
+  // Against the PlayRes the header gets from a template's settings line.
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", "-t", tpl, hd, small, none}));
+  EXPECT_EQ(warning(hd, "1920x1080", "640x360"), err);
 }
 
 TEST_F(ConvertCli, FailuresExitWithOne) {
@@ -119,8 +301,8 @@ TEST_F(ConvertCli, FailuresExitWithOne) {
   fs::create_directories(root / "out" / "bad.ass");  // a folder where the output goes
   const std::string bad = write("bad.txt", "x\n");
   EXPECT_EQ(1, run({"-o", dir("out"), "-q", good, bad}));
-  EXPECT_EQ(0u, out.find("[失败] " + bad + ": 无法写入 " + dir("out") + sep + "bad.ass：")) << out;
-  EXPECT_TRUE(out.ends_with("转换完成：成功 1，失败 1\n"));
+  EXPECT_EQ(0u, err.find("[失败] " + bad + ": 无法写入 " + dir("out") + sep + "bad.ass：")) << err;
+  EXPECT_EQ("转换完成：成功 1，失败 1\n", out);
 }
 
 TEST_F(ConvertCli, TemplateSettingsLineAndOverrides) {

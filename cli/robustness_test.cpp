@@ -72,28 +72,32 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
   });
   ASSERT_EQ(3u, report.size());
   EXPECT_EQ("1", report[0]);
-  EXPECT_EQ("", report[2]);
 
   // 15 inputs: the unreadable file, the pipe and the two links of the loop
   // fail; four files (empty, binary, UTF-16 cut short, one long line) give
-  // a warning for their empty events.
-  const auto lines = lines_of(report[1]);
+  // a warning for their empty events. Done lines and the summary go to
+  // standard output, the rest to standard error.
   int done = 0, failed = 0, warned = 0;
-  for (const auto& line : lines) {
+  for (const auto& line : lines_of(report[1])) {
     SCOPED_TRACE(line);
     if (line.starts_with("[完成] "))
       ++done;
-    else if (line.starts_with("[失败] "))
+    else
+      EXPECT_EQ("转换完成：成功 11，失败 4", line);
+  }
+  for (const auto& line : lines_of(report[2])) {
+    SCOPED_TRACE(line);
+    if (line.starts_with("[失败] "))
       ++failed;
     else if (line.starts_with("[警告] "))
       ++warned;
     else
-      EXPECT_EQ("转换完成：成功 11，失败 4", line);
+      ADD_FAILURE();
   }
   EXPECT_EQ(11, done);
   EXPECT_EQ(4, failed);
-  EXPECT_EQ(4, warned) << report[1];
-  EXPECT_EQ(done + failed + warned + 1, static_cast<int>(lines.size()));
+  EXPECT_EQ(4, warned) << report[2];
+  EXPECT_EQ(done + 1, static_cast<int>(lines_of(report[1]).size()));
   EXPECT_NE(std::string::npos, report[1].find("[完成] '" + in.string() + "/new\\nline.srt' -> '"));
   EXPECT_NE(std::string::npos, report[1].find("not-utf8-\\xff\\xc0.srt"));
 

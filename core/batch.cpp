@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <span>
 #include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/input_paths.h"
@@ -18,8 +20,8 @@ namespace core {
 
 namespace {
 
-bool is_native_sep(char c) {
-  return c == '/' || (kNativePathStyle == PathStyle::Windows && c == '\\');
+bool is_sep(char c, PathStyle style) {
+  return c == '/' || (style == PathStyle::Windows && c == '\\');
 }
 
 // Calls `take` with every line of a TXT text; CR LF, lone CR and LF end a
@@ -46,6 +48,10 @@ std::string reason(const std::exception& e) {
     return message.empty() ? fe->what() : message;
   }
   return e.what();
+}
+
+std::string play_res_text(const subtitle::PlayRes& r) {
+  return std::to_string(r.x) + "x" + std::to_string(r.y);
 }
 
 }  // namespace
@@ -75,18 +81,69 @@ subtitle::AssHeaderValues default_custom_style(std::string style_name) {
   return v;
 }
 
-std::string output_path_for(std::string_view in_path, std::string_view output_dir) {
+std::string output_path_for(std::string_view in_path, std::string_view output_dir,
+                            PathStyle style) {
   size_t name_start = in_path.size();
-  while (name_start > 0 && !is_native_sep(in_path[name_start - 1])) --name_start;
+  while (name_start > 0 && !is_sep(in_path[name_start - 1], style)) --name_start;
   std::string_view name = in_path.substr(name_start);
-  const std::string ext = extension_of(name);
+  const std::string ext = extension_of(name, style);
   name.remove_suffix(ext.size());
   std::string out(output_dir);
-  if (!out.empty() && !is_native_sep(out.back()))
-    out += kNativePathStyle == PathStyle::Windows ? '\\' : '/';
+  if (!out.empty() && !is_sep(out.back(), style)) out += style == PathStyle::Windows ? '\\' : '/';
   out += name;
   out += ".ass";
   return out;
+}
+
+std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
+                                        std::string_view output_dir, PathStyle style,
+                                        const FileKey& key) {
+  const FileKey lexical = [style](std::string_view path) { return duplicate_key(path, style); };
+  const FileKey& key_of = key ? key : lexical;
+  std::vector<PlannedOutput> plan(inputs.size());
+  std::vector<std::string> own_keys(inputs.size());
+  // Every input and every input's own output name, with the input it is
+  // kept for: none of them may become the output of another input. Inputs
+  // come first: no output replaces another input, and an input that is its
+  // own output (read first, then replaced) keeps its name whatever the order.
+  std::unordered_map<std::string, size_t> taken;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    plan[i].path = output_path_for(inputs[i], output_dir, style);
+    own_keys[i] = key_of(plan[i].path);
+    const std::string input_key = key_of(inputs[i]);
+    plan[i].is_input = own_keys[i] == input_key;
+    taken.try_emplace(input_key, i);
+  }
+  for (size_t i = 0; i < inputs.size(); ++i) taken.try_emplace(own_keys[i], i);
+  std::unordered_set<std::string> given;
+  // Per own name, the number to try next: a thousand inputs of one name
+  // must not try a million names.
+  std::unordered_map<std::string, int> next_number;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    const size_t owner = taken.at(own_keys[i]);
+    if (owner == i && given.insert(own_keys[i]).second) continue;
+    const std::string own = plan[i].path;
+    const std::string_view stem = std::string_view(own).substr(0, own.size() - 4);
+    for (int& n = next_number.try_emplace(own_keys[i], 2).first->second;; ++n) {
+      std::string candidate = std::string(stem) + " (" + std::to_string(n) + ").ass";
+      std::string candidate_key = key_of(candidate);
+      if (!taken.contains(candidate_key) && given.insert(std::move(candidate_key)).second) {
+        plan[i].path = std::move(candidate);
+        ++n;
+        break;
+      }
+    }
+    plan[i].renamed_from = own;
+    plan[i].kept_for = inputs[owner];
+    plan[i].is_input = false;
+  }
+  return plan;
+}
+
+std::string file_key(std::string_view path) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(to_fs_path(path), ec);
+  return duplicate_key(ec ? path : from_fs_path(resolved));
 }
 
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job) {
@@ -128,17 +185,35 @@ std::string make_events(std::string_view extension, std::string_view text, const
   throw std::invalid_argument("不支持的文件类型：" + std::string(extension));
 }
 
-FileResult convert_file(const std::string& in_path, std::string_view output_dir,
-                        const BatchJob& job) {
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job) {
   FileResult result;
   result.in_path = in_path;
-  result.out_path = output_path_for(in_path, output_dir);
+  result.out_path = out.path;
+  if (out.is_input && job.own_input == BatchJob::OwnInput::Refuse) {
+    // Only velmora-convert refuses; its option says how to allow it.
+    result.error = "输出会替换这个输入文件本身，未转换（要替换请加 --in-place）";
+    return result;
+  }
+  if (out.renamed_from)
+    result.warnings.push_back("输出名与同批的 " + path_for_log(out.kept_for) + " 相同，未覆盖 " +
+                              path_for_log(*out.renamed_from) + "，改存为 " +
+                              path_for_log(out.path));
   try {
     std::string body;
     {
       const std::string text = subtitle::safe_read_text(to_fs_path(in_path));
-      body = make_events(extension_of(in_path), text, job);
+      const std::string extension = extension_of(in_path);
+      body = make_events(extension, text, job);
+      if (extension == ".ass" && job.play_res)
+        if (const auto own = subtitle::read_play_res(text); own && *own != *job.play_res)
+          result.warnings.push_back("输入脚本的分辨率 " + play_res_text(*own) + " 与输出的 " +
+                                    play_res_text(*job.play_res) +
+                                    " 不同，其特效标签中的位置和大小仍按 " + play_res_text(*own) +
+                                    "：" + path_for_log(in_path));
     }  // the input text goes before the output is written
+    if (out.is_input && job.own_input == BatchJob::OwnInput::ReplaceWithWarning)
+      result.warnings.push_back("输入文件就在输出目录中，已先读取，再由其转换结果替换：" +
+                                path_for_log(in_path));
     result.empty_events = subtitle::is_blank(body);
     try {
       const std::string_view parts[] = {job.header, body};
@@ -153,6 +228,13 @@ FileResult convert_file(const std::string& in_path, std::string_view output_dir,
     result.error = reason(e);
   }
   return result;
+}
+
+FileResult convert_file(const std::string& in_path, std::string_view output_dir,
+                        const BatchJob& job) {
+  PlannedOutput out;
+  out.path = output_path_for(in_path, output_dir);
+  return convert_file(in_path, out, job);
 }
 
 }  // namespace core

@@ -2,10 +2,13 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/input_paths.h"
+#include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
 
@@ -25,6 +28,17 @@ struct BatchJob {
   std::string style_name;
   /// Present only when wrapping is on.
   std::optional<subtitle::WrapConfig> wrap;
+  /// The PlayRes of the header; an ASS input that states another gets a
+  /// warning. No check when absent.
+  std::optional<subtitle::PlayRes> play_res;
+  /// What becomes of an input that is its own output (an ASS script in the
+  /// output folder).
+  enum class OwnInput {
+    ReplaceWithWarning,  // read first, then replaced; a warning says so
+    Replace,             // asked for: no warning
+    Refuse,              // the file fails and stays as it is
+  };
+  OwnInput own_input = OwnInput::ReplaceWithWarning;
   /// Asked anew for every TXT file; when it throws, that file fails.
   std::function<TxtTiming()> txt_timing = [] { return TxtTiming{}; };
 };
@@ -47,14 +61,48 @@ subtitle::AssHeaderValues default_custom_style(std::string style_name = "Default
 
 /// The output folder joined with the input's file name less its last
 /// extension, plus ".ass".
-std::string output_path_for(std::string_view in_path, std::string_view output_dir);
+std::string output_path_for(std::string_view in_path, std::string_view output_dir,
+                            PathStyle style = kNativePathStyle);
+
+/// Where one input of a batch goes.
+struct PlannedOutput {
+  std::string path;
+  /// Set when the input's own output name is kept for another input of the
+  /// batch: that name, and the input it is kept for.
+  std::optional<std::string> renamed_from;
+  std::string kept_for;
+  /// The output is the input file itself.
+  bool is_input = false;
+  bool operator==(const PlannedOutput&) const = default;
+};
+
+/// Equal keys name one file.
+using FileKey = std::function<std::string(std::string_view path)>;
+
+/// The outputs of a whole batch, one per input in input order, no two the
+/// same file and none another input of the batch. An input keeps its own
+/// name ("NAME.ass") when it is its own output, else when it is the first
+/// input of that name; every later one gets the first of "NAME (2).ass",
+/// "NAME (3).ass", ... that is no input's own name or path and not given
+/// yet, so that a repeated batch gets the same names. Files are told apart
+/// by `key`, by default duplicate_key in `style`.
+std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
+                                        std::string_view output_dir,
+                                        PathStyle style = kNativePathStyle,
+                                        const FileKey& key = {});
+
+/// The key of the file a path names on this machine: links, "." and ".."
+/// resolved, letter case folded where file names ignore it.
+std::string file_key(std::string_view path);
 
 /// The event lines for the decoded text of an input with this extension
 /// (".txt", ".srt" or ".ass").
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job);
 
-/// Reads, converts and writes one input. Never throws: a failure is the
-/// result's error text, naming its cause.
+/// Reads, converts and writes one input of a batch to its planned output.
+/// Never throws: a failure is the result's error text, naming its cause.
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job);
+/// The same for one input on its own, written to output_path_for.
 FileResult convert_file(const std::string& in_path, std::string_view output_dir,
                         const BatchJob& job);
 

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <random>
+#include <set>
+
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
+#include "testing/files.h"
 
 namespace core {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
   const struct {
@@ -28,6 +35,162 @@ TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
     const std::string_view dir = c.dir;
     if (!dir.ends_with('/')) out[dir.size()] = kNativePathStyle == PathStyle::Windows ? '\\' : '/';
     EXPECT_EQ(out, output_path_for(c.in, c.dir));
+  }
+}
+
+// One planned output as "path", "path [input]" or "path [kept for: other]".
+std::string describe(const PlannedOutput& p) {
+  std::string s = p.path;
+  if (p.is_input) s += " [input]";
+  if (p.renamed_from) s += " [kept for: " + p.kept_for + "]";
+  return s;
+}
+
+TEST(PlanOutputs, EveryInputGetsItsOwnFileAndNoInputIsReplacedByAnother) {
+  const struct {
+    PathStyle style;
+    const char* dir;
+    std::vector<std::string> inputs;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {PathStyle::Posix,
+       "/out",
+       {"/S01/E01.srt", "/S02/E01.srt", "/S03/E01.ass"},
+       {"/out/E01.ass", "/out/E01 (2).ass [kept for: /S01/E01.srt]",
+        "/out/E01 (3).ass [kept for: /S01/E01.srt]"}},
+      {PathStyle::Posix,
+       "/out/",
+       {"/in/x.srt", "/in/x.txt"},
+       {"/out/x.ass", "/out/x (2).ass [kept for: /in/x.srt]"}},
+      // A made-up name never takes another input's own name, in any order.
+      {PathStyle::Posix,
+       "/out",
+       {"/in/a.srt", "/in/a.txt", "/in/a (2).srt"},
+       {"/out/a.ass", "/out/a (3).ass [kept for: /in/a.srt]", "/out/a (2).ass"}},
+      {PathStyle::Posix,
+       "/out",
+       {"/in/a (2).srt", "/in/a.srt", "/in/a.txt", "/x/a.srt"},
+       {"/out/a (2).ass", "/out/a.ass", "/out/a (3).ass [kept for: /in/a.srt]",
+        "/out/a (4).ass [kept for: /in/a.srt]"}},
+      // A script in the output folder is its own output, whatever comes first.
+      {PathStyle::Posix,
+       "/out",
+       {"/in/b.srt", "/out/b.ass", "/out/./c.ass"},
+       {"/out/b (2).ass [kept for: /out/b.ass]", "/out/b.ass [input]", "/out/c.ass [input]"}},
+      {PathStyle::Posix,
+       "out",
+       {"out/../out/d.ass", "d.srt"},
+       {"out/d.ass [input]", "out/d (2).ass [kept for: out/../out/d.ass]"}},
+      // Letter case tells names apart where the platform does.
+      {PathStyle::Posix,
+       "/out",
+       {"/in/A.srt", "/in/a.srt", "/out/B.ASS", "/in/B.srt"},
+       {"/out/A.ass", "/out/a.ass", "/out/B.ass", "/out/B (2).ass [kept for: /out/B.ASS]"}},
+      {PathStyle::Windows,
+       "D:\\out",
+       {"C:\\in\\A.srt", "c:/IN/b/a.TXT", "D:\\OUT\\b.ASS", "C:\\b.srt"},
+       {"D:\\out\\A.ass", "D:\\out\\a (2).ass [kept for: C:\\in\\A.srt]", "D:\\out\\b.ass [input]",
+        "D:\\out\\b (2).ass [kept for: D:\\OUT\\b.ASS]"}},
+      {PathStyle::Posix, "/out", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inputs.empty() ? "(none)" : c.inputs.front());
+    const std::vector<PlannedOutput> plan = plan_outputs(c.inputs, c.dir, c.style);
+    std::vector<std::string> got;
+    for (const auto& p : plan) got.push_back(describe(p));
+    EXPECT_EQ(c.expect, got);
+    std::set<std::string> keys;
+    for (size_t i = 0; i < plan.size(); ++i) {
+      // Every output is a file of its own and no input but its own.
+      EXPECT_TRUE(keys.insert(duplicate_key(plan[i].path, c.style)).second) << plan[i].path;
+      for (size_t j = 0; j < c.inputs.size(); ++j) {
+        if (j != i) {
+          EXPECT_NE(duplicate_key(c.inputs[j], c.style), duplicate_key(plan[i].path, c.style));
+        }
+      }
+      if (plan[i].renamed_from) {
+        EXPECT_EQ(output_path_for(c.inputs[i], c.dir, c.style), *plan[i].renamed_from);
+      }
+    }
+  }
+}
+
+class BatchFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("velmora-batch-" + std::to_string(std::random_device{}()));
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+  std::string path(const std::string& relative) {
+    return normalize_path(from_fs_path(root / to_fs_path(relative)));
+  }
+  fs::path root;
+};
+
+TEST_F(BatchFiles, AnOutputFolderReachedThroughALinkHoldsTheInputs) {
+  testing_support::write_bytes(root / "in" / "a.srt", "");
+  testing_support::write_bytes(root / "in" / "a.ass", "");
+  std::error_code ec;
+  fs::create_directory_symlink("in", root / "link", ec);
+  if (ec) GTEST_SKIP() << "no links here: " << ec.message();
+  const std::vector<std::string> inputs{path("in/a.srt"), path("in/a.ass")};
+  const auto plan = plan_outputs(inputs, path("link"), kNativePathStyle, file_key);
+  ASSERT_EQ(2u, plan.size());
+  EXPECT_EQ(path("link/a (2).ass"), plan[0].path);
+  EXPECT_EQ(inputs[1], plan[0].kept_for);
+  EXPECT_EQ(path("link/a.ass"), plan[1].path);
+  EXPECT_TRUE(plan[1].is_input);
+}
+
+TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(640,360)}hi\n";
+  const std::string in = path("out/s.ass");
+  const std::string playres_warning =
+      "输入脚本的分辨率 1280x720 与输出的 1920x1080 不同，"
+      "其特效标签中的位置和大小仍按 1280x720：" +
+      in;
+  const std::string own_warning = "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
+  using Own = BatchJob::OwnInput;
+  const struct {
+    Own own;
+    std::optional<subtitle::PlayRes> play_res;
+    bool ok;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {Own::ReplaceWithWarning,
+       subtitle::PlayRes{1920, 1080},
+       true,
+       {playres_warning, own_warning}},
+      {Own::Replace, subtitle::PlayRes{1920, 1080}, true, {playres_warning}},
+      {Own::Replace, subtitle::PlayRes{1280, 720}, true, {}},
+      {Own::Replace, std::nullopt, true, {}},
+      {Own::Refuse, subtitle::PlayRes{1920, 1080}, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.own));
+    testing_support::write_bytes(root / "out" / "s.ass", script);
+    BatchJob job;
+    job.header = "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n";
+    job.style_name = "Default";
+    job.play_res = c.play_res;
+    job.own_input = c.own;
+    const std::vector<std::string> inputs{in};
+    const FileResult r =
+        convert_file(in, plan_outputs(inputs, path("out"), kNativePathStyle, file_key).at(0), job);
+    EXPECT_EQ(c.ok, r.ok) << r.error;
+    EXPECT_EQ(in, r.out_path);
+    const std::string now = testing_support::read_bytes(root / "out" / "s.ass");
+    if (c.ok) {
+      EXPECT_EQ(c.warnings, r.warnings);
+      EXPECT_EQ(0u, now.find(job.header));
+      EXPECT_NE(std::string::npos, now.find(",Default,,0,0,0,,{\\pos(640,360)}hi"));
+    } else {
+      EXPECT_EQ("输出会替换这个输入文件本身，未转换（要替换请加 --in-place）", r.error);
+      EXPECT_EQ(script, now);
+    }
   }
 }
 

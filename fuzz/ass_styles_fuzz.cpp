@@ -1,5 +1,6 @@
 // Any text chosen as a template gives its styles block and names, or none,
-// without throwing; the header built around the block follows.
+// without throwing; the header built around the block follows. The PlayRes
+// read from any text is a frame, or none.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (const auto play_res = subtitle::read_play_res(text))
+    FUZZ_CHECK(play_res->x > 0 && play_res->y > 0);
   const subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(text);
   if (!styles.block) {
     FUZZ_CHECK(styles.names.empty());

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -180,31 +181,6 @@ TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
   return out;
 }
 
-std::optional<PlayRes> script_play_res(std::string_view ass_text) {
-  const size_t begin = find_heading(ass_text, "[Script Info]");
-  if (begin == std::string_view::npos) return std::nullopt;
-  std::optional<long long> x, y;
-  bool in_section = true;
-  bool heading_line = true;
-  for_each_line(ass_text.substr(begin), [&](std::string_view line) {
-    if (!in_section) return;
-    const std::string_view trimmed = trim(line);
-    if (!heading_line && trimmed.starts_with('[')) {
-      in_section = false;
-      return;
-    }
-    heading_line = false;
-    const size_t colon = trimmed.find(':');
-    if (colon == std::string_view::npos) return;
-    const std::string_view key = trim(trimmed.substr(0, colon));
-    // A later line wins, as players read it.
-    if (equals_ci(key, "PlayResX")) x = read_integer(trim(trimmed.substr(colon + 1)));
-    if (equals_ci(key, "PlayResY")) y = read_integer(trim(trimmed.substr(colon + 1)));
-  });
-  if (!x || !y || *x <= 0 || *y <= 0) return std::nullopt;
-  return PlayRes{*x, *y};
-}
-
 StyleFields parse_style_line_to_dict(std::string_view style_line) {
   std::vector<std::string_view> pieces;
   for (size_t start = 0;;) {
@@ -358,6 +334,45 @@ std::string extract_ass_events_only(std::string_view ass_text, std::string_view 
     out.append(line.substr(commas[3])).push_back('\n');
   });
   return out;
+}
+
+PlayRes stated_play_res(std::string_view ass_text) {
+  const std::string text = to_lf(ass_text);
+  const size_t heading = find_heading(text, "[Script Info]");
+  if (heading == std::string::npos) return {};
+  long long x = 0;
+  long long y = 0;
+  const std::string_view section = std::string_view(text).substr(heading + 13);
+  bool in_section = true;
+  for_each_line(section, [&](std::string_view raw) {
+    const std::string_view line = trim(raw);
+    if (line.starts_with('[')) in_section = false;
+    const size_t colon = line.find(':');
+    if (!in_section || colon == std::string_view::npos) return;
+    const std::string_view key = trim(line.substr(0, colon));
+    const bool is_x = equals_ci(key, "PlayResX");
+    if (!is_x && !equals_ci(key, "PlayResY")) return;
+    // Players read the leading digits ("1280.0", "720 ; note"); so do we.
+    const std::string_view value = trim(line.substr(colon + 1));
+    size_t end = value.starts_with('-') || value.starts_with('+') ? 1 : 0;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+    (is_x ? x : y) = std::max(0LL, read_integer(value.substr(0, end)).value_or(0));
+  });
+  return PlayRes{x, y};
+}
+
+std::optional<PlayRes> read_play_res(std::string_view ass_text) {
+  auto [x, y] = stated_play_res(ass_text);
+  if (x <= 0 && y <= 0) return std::nullopt;
+  // As libass and VSFilter fill in the missing one, so that the warning
+  // speaks of the frame the script was seen in.
+  // (Split so that no product leaves the range.)
+  if (y <= 0) y = x == 1280 ? 1024 : std::max(1LL, x / 4 * 3 + x % 4 * 3 / 4);
+  if (x <= 0)
+    x = y == 1024                                           ? 1280
+        : y > std::numeric_limits<long long>::max() / 4 * 3 ? std::numeric_limits<long long>::max()
+                                                            : y / 3 * 4 + y % 3 * 4 / 3;
+  return PlayRes{x, y};
 }
 
 }  // namespace subtitle

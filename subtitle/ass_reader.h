@@ -20,18 +20,6 @@ struct TemplateStyles {
 /// Finds the first "[V4+ Styles]" heading (any letter case). Never throws.
 TemplateStyles extract_styles_from_ass_template(std::string_view ass_text);
 
-/// The script resolution a text's "[Script Info]" section states.
-struct PlayRes {
-  long long x = 0;
-  long long y = 0;
-  bool operator==(const PlayRes&) const = default;
-};
-
-/// PlayResX and PlayResY of the first "[Script Info]" section (any letter
-/// case, keys too; the last line of a key counts), when both are whole
-/// numbers above 0; else nothing. Never throws.
-std::optional<PlayRes> script_play_res(std::string_view ass_text);
-
 /// The fields of one Style line, each present only when it and every field
 /// before it could be read: reading stops at the first missing or unreadable
 /// field.
@@ -72,5 +60,24 @@ StyleFields parse_style_line_to_dict(std::string_view style_line);
 /// Never throws.
 std::string extract_ass_events_only(std::string_view ass_text,
                                     std::string_view force_style_name = {});
+
+/// A script resolution: the frame that positions and sizes refer to.
+struct PlayRes {
+  long long x = 0;
+  long long y = 0;
+  bool operator==(const PlayRes&) const = default;
+};
+
+/// The PlayResX and PlayResY that the "[Script Info]" section states (any
+/// letter case; the last line of a key counts), each read from its leading
+/// digits as players read it; 0 for one that is missing or not above 0.
+/// Never throws.
+PlayRes stated_play_res(std::string_view ass_text);
+
+/// The script resolution as players take it: a value that is not stated is
+/// made from the other one (Y = X * 3 / 4, or 1024 for an X of 1280;
+/// X = Y * 4 / 3, or 1280 for a Y of 1024). Absent when neither is stated.
+/// Never throws.
+std::optional<PlayRes> read_play_res(std::string_view ass_text);
 
 }  // namespace subtitle

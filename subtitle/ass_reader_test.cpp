@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -81,30 +82,6 @@ TEST(ExtractStyles, SectionBoundaries) {
     const TemplateStyles s = extract_styles_from_ass_template(c.text);
     EXPECT_EQ(s.block, c.block);
     EXPECT_EQ(s.names, c.names);
-  }
-}
-
-TEST(ScriptPlayRes, ReadsBothKeysOfTheScriptInfoSection) {
-  struct Case {
-    std::string_view text;
-    std::optional<PlayRes> want;
-  };
-  const Case cases[] = {
-      {"[Script Info]\nPlayResX: 1280\nPlayResY: 720\n", PlayRes{1280, 720}},
-      {"\xEF\xBB\xBF[script info]\r\nplayresy:396\r\n PLAYRESX : 704 \r\n", PlayRes{704, 396}},
-      {"[Script Info]\nPlayResX: 640\nPlayResX: 1280\nPlayResY: 720\n", PlayRes{1280, 720}},
-      // Only one of the two, or a value no player can use: nothing.
-      {"[Script Info]\nPlayResX: 1280\n", std::nullopt},
-      {"[Script Info]\nPlayResX: 0\nPlayResY: 720\n", std::nullopt},
-      {"[Script Info]\nPlayResX: 12.5\nPlayResY: 720\n", std::nullopt},
-      {"[Script Info]\nPlayResX: -1280\nPlayResY: 720\n", std::nullopt},
-      // Keys of another section do not count.
-      {"[Script Info]\nTitle: x\n[V4+ Styles]\nPlayResX: 1280\nPlayResY: 720\n", std::nullopt},
-      {"PlayResX: 1280\nPlayResY: 720\n", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
-    EXPECT_EQ(c.want, script_play_res(c.text));
   }
 }
 
@@ -283,6 +260,40 @@ TEST(ExtractEvents, NothingToTake) {
   EXPECT_EQ(extract_ass_events_only("[Script Info]\nDialogue: 0,a,b,S,,0,0,0,,x"), "");
   EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: Layer\n\n"), "");
   EXPECT_EQ(extract_ass_events_only("[Events]"), "");
+}
+
+TEST(ReadPlayRes, StatedValuesAndTheOnesPlayersFillIn) {
+  const struct {
+    const char* text;
+    std::optional<PlayRes> expect;
+  } cases[] = {
+      {"[Script Info]\nPlayResX: 1280\nPlayResY: 720\n", PlayRes{1280, 720}},
+      {"[script info]\r\nplayresy:720\r\n  PLAYRESX : 1280 \r\n", PlayRes{1280, 720}},
+      {"[Script Info]\nPlayResX: 640\nPlayResX: 704\nPlayResY: 396.0 ; set by hand\n",
+       PlayRes{704, 396}},  // the last line counts; leading digits are read
+      // One of the two: made from the other, as players do.
+      {"[Script Info]\nPlayResX: 640\n", PlayRes{640, 480}},
+      {"[Script Info]\nPlayResX: 1280\n", PlayRes{1280, 1024}},
+      {"[Script Info]\nPlayResY: 720\nPlayResX: 0\n", PlayRes{960, 720}},
+      {"[Script Info]\nPlayResY: 1024\n", PlayRes{1280, 1024}},
+      {"[Script Info]\nPlayResY: 9223372036854775807\n",
+       PlayRes{std::numeric_limits<long long>::max(), std::numeric_limits<long long>::max()}},
+      // Not stated.
+      {"", std::nullopt},
+      {"[Script Info]\nTitle: x\n", std::nullopt},
+      {"[Script Info]\nPlayResX: -5\nPlayResY: abc\n", std::nullopt},
+      {"PlayResX: 1280\nPlayResY: 720\n[Events]\n", std::nullopt},  // before any section
+      {"[Script Info]\n[V4+ Styles]\nPlayResX: 1280\nPlayResY: 720\n", std::nullopt},
+      {"[Script Info]\nPlayResX: 99999999999999999999\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.expect, read_play_res(c.text));
+  }
+  // What is stated, before any filling in (a template's own resolution).
+  EXPECT_EQ((PlayRes{704, 396}), stated_play_res(cases[2].text));
+  EXPECT_EQ((PlayRes{1280, 0}), stated_play_res(cases[4].text));
+  EXPECT_EQ((PlayRes{0, 0}), stated_play_res(cases[10].text));
 }
 
 }  // namespace

@@ -129,6 +129,11 @@ TEST(ReadersFuzz, NeverThrowOnRandomOrMutatedBytes) {
     ASSERT_NO_THROW(extract_styles_from_ass_template(input));
     ASSERT_NO_THROW(parse_style_line_to_dict(input));
     ASSERT_NO_THROW(extract_ass_events_only(input, i % 2 ? "Default" : ""));
+    std::optional<PlayRes> play_res;
+    ASSERT_NO_THROW(play_res = read_play_res(input));
+    if (play_res) {
+      ASSERT_TRUE(play_res->x > 0 && play_res->y > 0);
+    }
   }
 }
 

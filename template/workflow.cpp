@@ -75,11 +75,11 @@ void App::_apply_template_cfg_if_any(const std::string& txt) {
   if (!cfg || cfg->empty()) {
     // Its styles are sized for its own script resolution: under another one
     // every output would show them larger or smaller than they were made.
-    if (const auto res = subtitle::script_play_res(txt)) {
-      playresx.set(res->x);
-      playresy.set(res->y);
-      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res->x) + "x" +
-          std::to_string(res->y));
+    if (const subtitle::PlayRes res = subtitle::stated_play_res(txt); res.x > 0 && res.y > 0) {
+      playresx.set(res.x);
+      playresy.set(res.y);
+      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res.x) + "x" +
+          std::to_string(res.y));
     }
     return;
   }
