@@ -236,21 +236,37 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+// Older titles of our columns, in the place the column has in ours: SSA's
+// "Marked" stands where ASS has Layer, and early scripts (Aegisub's and
+// libass's test files among them) call the speaker column "Actor".
+struct EventFieldAlias {
+  std::string_view title;
+  int field;
+};
+constexpr EventFieldAlias kEventFieldAliases[] = {{"marked", 0}, {"actor", 4}};
+
+// Which of our fields a column title of a Format line means (letters in any
+// case, blanks around it ignored), or -1.
+int event_field(std::string_view title) {
+  const std::string name = lower_ascii(trim(title));
+  for (size_t f = 0; f < kEventFields.size(); ++f)
+    if (name == kEventFields[f]) return static_cast<int>(f);
+  for (const EventFieldAlias& a : kEventFieldAliases)
+    if (name == a.title) return a.field;
+  return -1;
+}
+
 // Where each field of the file's Events Format line goes in ours, when the
 // file declares its fields in another order or another number ("Layer,
-// Start, End, Style, Text"). Empty when it matches ours (SSA's "Marked"
-// stands where Layer does) or cannot be used (no Text last).
+// Start, End, Style, Text"). Empty when its columns mean ours in our order
+// or cannot be used (no Text last).
 std::vector<int> event_layout(std::string_view format_line) {
   std::vector<int> layout;
   std::string_view rest = format_line.substr(format_line.find(':') + 1);
   bool same = true;
   for (size_t k = 0;; ++k) {
     const size_t comma = rest.find(',');
-    const std::string name = lower_ascii(trim(rest.substr(0, comma)));
-    int to = -1;
-    for (size_t f = 0; f < kEventFields.size(); ++f)
-      if (name == kEventFields[f]) to = static_cast<int>(f);
-    if (name == "marked") to = 0;  // SSA's column where ASS has Layer
+    const int to = event_field(rest.substr(0, comma));
     if (to != static_cast<int>(k)) same = false;
     layout.push_back(to);
     if (comma == std::string_view::npos) break;

@@ -253,6 +253,43 @@ TEST(ExtractEvents, EventsOfAnotherLayoutAreLaidOutInOurs) {
             "Dialogue: hi, 0:00:01.00, 0:00:02.00\n");  // no Text last: left alone
 }
 
+// Column titles count by what they mean: "Actor" is the older title of
+// Name, in the same place. Only a layout that truly differs is laid anew,
+// and then the speaker still goes to Name.
+TEST(ExtractEvents, ColumnTitlesCountByMeaning) {
+  const std::string events =
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,Alice,1,2,3,,Hi, you\n"
+      "Comment: 0,0:00:01.00,0:00:02.00,S, Bob ,0,0,0,,note\n";
+  const std::string as_written =
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Main,Alice,1,2,3,,Hi, you\n"
+      "Comment: 0,0:00:01.00,0:00:02.00,S, Bob ,0,0,0,,note\n";
+  const struct {
+    const char* format;
+    std::string want;
+  } cases[] = {
+      {"Layer, Start, End, Style, Actor, MarginL, MarginR, MarginV, Effect, Text", as_written},
+      {"layer,start,end,style,ACTOR,marginl,marginr,marginv,effect,text", as_written},
+      {" Marked ,Start,  End,Style,\tactor ,MarginL,MarginR,MarginV,Effect, Text", as_written},
+      {"Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text", as_written},
+      // Truly other layouts.
+      {"Layer, Start, End, Actor, Style, MarginL, MarginR, MarginV, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,S,1,2,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,Bob,S,0,0,0,,note\n"},
+      {"Layer, Start, End, Style, Actor, MarginL, MarginR, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,Alice,1,2,0,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,S,Bob,0,0,0,0,,note\n"},
+      {"Layer, Start, End, Style, Actors, MarginL, MarginR, MarginV, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,,1,2,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,note\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: " + std::string(c.format) + "\n" + events,
+                                      "Main"),
+              c.want);
+  }
+}
+
 TEST(ExtractEvents, NothingToTake) {
   EXPECT_EQ(extract_ass_events_only("", "Default"), "");
   EXPECT_EQ(extract_ass_events_only("[Script Info]\nDialogue: 0,a,b,S,,0,0,0,,x"), "");
