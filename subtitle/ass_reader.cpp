@@ -1,14 +1,9 @@
 #include "subtitle/ass_reader.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <limits>
 #include <vector>
 
+#include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
 namespace subtitle {
@@ -85,81 +80,9 @@ void for_each_line(std::string_view text, F&& f) {
   if (start < text.size()) f(text.substr(start));
 }
 
-// Code points that are decimal digits (any script) become ASCII digits, so
-// the number readers accept what a user's tool may have written; anything
-// else non-ASCII makes the text unreadable (nullopt).
-std::optional<std::string> ascii_digits(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    UChar32 c;
-    U8_NEXT(text.data(), i, text.size(), c);
-    if (c >= 0 && c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
-      out.push_back(static_cast<char>('0' + u_charDigitValue(c)));
-    } else {
-      return std::nullopt;
-    }
-  }
-  return out;
-}
-
-std::optional<long long> read_integer(std::string_view text) {
-  auto ascii = ascii_digits(text);
-  if (!ascii) return std::nullopt;
-  std::string_view s = *ascii;
-  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
-bool equals_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-std::optional<double> read_real(std::string_view text) {
-  auto ascii = ascii_digits(text);
-  if (!ascii) return std::nullopt;
-  std::string_view s = *ascii;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
-  // Spelled-out infinities and NaN read as such; "nan(...)" payloads do not.
-  if (equals_ci(s, "inf") || equals_ci(s, "infinity"))
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  if (equals_ci(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
-  if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return std::nullopt;
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-  if (end != s.data() + s.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large gives infinity and too small gives zero, as a typed-in number
-    // would: tell them apart by the sign of the exponent, else by the
-    // integer part.
-    const size_t e = s.find_first_of("eE");
-    bool tiny;
-    if (e != std::string_view::npos) {
-      tiny = e + 1 < s.size() && s[e + 1] == '-';
-    } else {
-      tiny = s.find_first_not_of("0.") >= s.find('.');
-    }
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
+// Style lines come from many tools; a number written in another script's
+// decimal digits reads as the same number.
+constexpr NumberSyntax kStyleNumbers{.any_digits = true};
 
 }  // namespace
 
@@ -199,12 +122,12 @@ StyleFields parse_style_line_to_dict(std::string_view style_line) {
   };
   auto integer = [&](std::optional<long long>& slot) {
     if (next >= pieces.size()) return false;
-    slot = read_integer(pieces[next++]);
+    slot = read_integer(pieces[next++], kStyleNumbers);
     return slot.has_value();
   };
   auto real = [&](std::optional<double>& slot) {
     if (next >= pieces.size()) return false;
-    slot = read_real(pieces[next++]);
+    slot = read_real(pieces[next++], kStyleNumbers);
     return slot.has_value();
   };
   const bool complete =

@@ -148,6 +148,22 @@ TEST(ParseStyleLine, StopsAtFirstUnreadableField) {
   EXPECT_FALSE(f.encoding.has_value());
 }
 
+// Found by our own checks: a Fontsize far beyond the double range read as
+// 0 when its digits outnumbered its negative exponent, and one far below it
+// as infinite when written with leading zeros and a positive exponent.
+TEST(ParseStyleLine, FontsizeBeyondTheRangeWrittenLong) {
+  const std::string huge = "1" + std::string(400, '0') + "e-50";   // 1e350
+  const std::string tiny = "0." + std::string(400, '0') + "1e50";  // 1e-351
+  StyleFields f = parse_style_line_to_dict("S,Arial," + huge + ",&H00FFFFFF&");
+  EXPECT_EQ(f.fontsize, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(f.primary_colour, "&H00FFFFFF&");  // the reading went on
+  f = parse_style_line_to_dict("S,Arial,-" + huge);
+  EXPECT_EQ(f.fontsize, -std::numeric_limits<double>::infinity());
+  f = parse_style_line_to_dict("S,Arial," + tiny + ",&H0");
+  EXPECT_EQ(f.fontsize, 0.0);
+  EXPECT_EQ(f.primary_colour, "&H0");
+}
+
 TEST(ParseStyleLine, NumberForms) {
   struct Case {
     const char* text;
