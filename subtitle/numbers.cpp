@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -75,30 +77,33 @@ int digit_value(char c) {
   return c >= 'a' && c <= 'z' ? c - 'a' + 10 : 99;
 }
 
-// The digits after a radix prefix as hexadecimal digits of the same value,
-// so that one correctly rounding reader serves every base; nothing when a
-// digit does not belong to the base.
-std::optional<std::string> as_hex_digits(std::string_view digits, int bits) {
+// The digits after a radix prefix as the nearest double (infinite beyond
+// the range); nothing when a digit does not belong to the base. The first 64
+// significant bits are kept, and any bit set below them is folded into the
+// lowest one, so the one rounding to 53 bits still breaks ties rightly.
+std::optional<double> radix_value(std::string_view digits, int bits) {
   if (digits.empty()) return std::nullopt;
-  std::string hex;
-  hex.reserve(digits.size() * static_cast<size_t>(bits) / 4 + 1);
-  // Bits gathered from the lowest digit up, four at a time.
-  unsigned pending = 0;
-  int pending_bits = 0;
-  for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    const int v = digit_value(*it);
+  std::uint64_t top = 0;
+  int top_bits = 0;
+  long long dropped_bits = 0;
+  bool sticky = false;
+  for (char c : digits) {
+    const int v = digit_value(c);
     if (v >= (1 << bits)) return std::nullopt;
-    pending |= static_cast<unsigned>(v) << pending_bits;
-    pending_bits += bits;
-    while (pending_bits >= 4) {
-      hex.push_back("0123456789abcdef"[pending & 0xF]);
-      pending >>= 4;
-      pending_bits -= 4;
+    for (int b = bits - 1; b >= 0; --b) {
+      const unsigned bit = (static_cast<unsigned>(v) >> b) & 1U;
+      if (top_bits == 0 && bit == 0) continue;  // leading zeros
+      if (top_bits < 64) {
+        top = top << 1 | bit;
+        ++top_bits;
+      } else {
+        sticky = sticky || bit != 0;
+        ++dropped_bits;
+      }
     }
   }
-  if (pending_bits > 0) hex.push_back("0123456789abcdef"[pending & 0xF]);
-  std::reverse(hex.begin(), hex.end());
-  return hex;
+  if (sticky) top |= 1;
+  return std::ldexp(static_cast<double>(top), static_cast<int>(std::min(dropped_bits, 100'000LL)));
 }
 
 // Digits, an optional point with digits on at least one side of it, an
@@ -186,17 +191,9 @@ std::optional<double> read_real_ascii(std::string_view text, NumberSyntax syntax
 
   double value = 0;
   if (const int bits = syntax.radix_prefixes ? radix_bits(body) : 0) {
-    const auto hex = as_hex_digits(body.substr(2), bits);
-    if (!hex) return std::nullopt;
-    const auto [end, ec] =
-        std::from_chars(hex->data(), hex->data() + hex->size(), value, std::chars_format::hex);
-    // A whole number is never too small: out of range is too large.
-    if (ec == std::errc::result_out_of_range) {
-      value = std::numeric_limits<double>::infinity();
-    } else if (ec != std::errc() || end != hex->data() + hex->size()) {
-      return std::nullopt;
-    }
-    return sign * value;
+    const auto whole = radix_value(body.substr(2), bits);
+    if (!whole) return std::nullopt;
+    return sign * *whole;
   }
 
   if (!is_decimal(body)) return std::nullopt;

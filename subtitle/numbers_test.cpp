@@ -105,6 +105,9 @@ TEST(ReadReal, Table) {
       {"012", 12, kRadix},  // decimal, not Tcl's octal
       {"0e5", 0, kRadix},
       {"0x" + std::string(20, 'F'), 0x1p80, kRadix},  // rounded to the nearest
+      {"0x20000000000001000", 0x1p65, kRadix},        // a tie goes to the even one
+      {"0x20000000000001001", 0x1p65 + 0x1p13, kRadix},
+      {"0b1" + std::string(1100, '0'), kInf, kRadix},
       {"0x" + std::string(300, 'F'), kInf, kRadix},
       {"0x", std::nullopt, kRadix},
       {"0x1.8", std::nullopt, kRadix},
