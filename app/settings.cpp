@@ -1,11 +1,10 @@
 #include "app/settings.h"
 
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 
 #include "subtitle/notation.h"
+#include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora {
@@ -36,36 +35,36 @@ namespace {
 
 }  // namespace
 
-// Numbers are read the way Tcl reads them, the same parser the spin boxes
-// use, so a value a control shows reads back as the control meant it.
+// A field's number may take any form Tcl reads (the spin boxes step it so),
+// "0x1F" and "1e3" included; but plain decimal digits are decimal, where Tcl
+// would take "012" for octal. White space around it is no part of it.
+constexpr subtitle::NumberSyntax kFieldNumbers{.radix_prefixes = true};
+
 long long Setting::as_int() const {
   tk::Obj value(Tcl_GetVar2Ex(interp_->get(), var_.c_str(), nullptr, 0));
   if (!value.get()) not_a_number(label_, "整数", "");
-  // Plain decimal digits are read as decimal: Tcl would take "012" for octal.
-  const std::string_view digits = subtitle::trim(Tcl_GetString(value.get()));
-  long long whole = 0;
-  const char* first =
-      digits.data() + (digits.size() > 1 && digits[0] == '+' && digits[1] != '-' ? 1 : 0);
-  const auto [end, ec] = std::from_chars(first, digits.data() + digits.size(), whole);
-  if (ec == std::errc() && end == digits.data() + digits.size() && first != end) return whole;
-  double real = 0;
-  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) == TCL_OK && std::isfinite(real) &&
-      std::fabs(real) < 9.2e18)
-    return static_cast<long long>(std::trunc(real));
-  not_a_number(label_, "整数", tk::from_obj(value.get()));
+  const std::string text = tk::from_obj(value.get());
+  const std::string_view number = subtitle::trim(text);
+  if (const auto whole = subtitle::read_integer(number, kFieldNumbers)) return *whole;
+  // Beyond 2^63 a truncated real has no long long.
+  if (const auto real = subtitle::read_real(number, kFieldNumbers);
+      real && std::isfinite(*real) && std::fabs(*real) < 0x1p63)
+    return static_cast<long long>(std::trunc(*real));
+  not_a_number(label_, "整数", text);
 }
 
 double Setting::as_real() const {
   tk::Obj value(Tcl_GetVar2Ex(interp_->get(), var_.c_str(), nullptr, 0));
   if (!value.get()) not_a_number(label_, "数字", "");
-  double real = 0;
-  if (Tcl_GetDoubleFromObj(nullptr, value.get(), &real) == TCL_OK) return real;
-  // Tcl refuses NaN, but a written NaN (format_real gives "nan") must read
-  // back, or a template holding one could never be saved again.
-  std::string text(subtitle::trim(Tcl_GetString(value.get())));
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (text == "nan" || text == "-nan" || text == "+nan") return std::nan("");
-  not_a_number(label_, "数字", tk::from_obj(value.get()));
+  const std::string text = tk::from_obj(value.get());
+  const std::string_view number = subtitle::trim(text);
+  // A whole number is read as one first, as Tcl does: "-0" is 0.0, not -0.0.
+  if (const auto whole = subtitle::read_integer(number, kFieldNumbers))
+    return static_cast<double>(*whole);
+  // NaN reads too (Tcl refuses it): a written NaN (format_real gives "nan")
+  // must read back, or a template holding one could never be saved again.
+  if (const auto real = subtitle::read_real(number, kFieldNumbers)) return *real;
+  not_a_number(label_, "数字", text);
 }
 
 void Setting::set(std::string_view text) { interp_->set_var(var_, text); }

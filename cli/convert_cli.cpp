@@ -86,12 +86,12 @@ struct Options {
 };
 
 double parse_seconds(const std::string& option, const std::string& text) {
-  double value = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || !std::isfinite(value))
+  // Read as a settings line reads its numbers, so a value means the same
+  // given here or in a template.
+  const auto value = tmpl::to_real_setting(tmpl::JsonValue(text));
+  if (!value || !std::isfinite(*value))
     throw UsageError(option + " needs a number, not \"" + text + "\"");
-  return value;
+  return *value;
 }
 
 Options parse(const std::vector<std::string>& args) {
@@ -143,11 +143,10 @@ Options parse(const std::vector<std::string>& args) {
       o.wrap.reset();
     } else if (name == "-j" || name == "--jobs") {
       const std::string text = value();
-      unsigned n = 0;
-      const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-      if (ec != std::errc() || ptr != text.data() + text.size() || n == 0)
+      const auto n = tmpl::to_integer_setting(tmpl::JsonValue(text));
+      if (!n || *n < 1 || static_cast<unsigned>(*n) != *n)
         throw UsageError(name + " needs a whole number of at least 1, not \"" + text + "\"");
-      o.jobs = n;
+      o.jobs = static_cast<unsigned>(*n);
     } else if (name == "-q" || name == "--quiet") {
       o.quiet = true;
     } else if (name == "-h" || name == "--help") {

@@ -93,6 +93,23 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
     EXPECT_NE(std::string::npos, out.find(option)) << option;
 }
 
+// Number options read as the settings line reads its numbers: a sign is
+// taken, a value far below the double range is 0, and one far beyond it is
+// no number, however many digits spell them.
+TEST_F(ConvertCli, NumberOptionsReadAsTheSettingsLineReadsThem) {
+  const std::string txt = write("a.txt", "one\n");
+  const std::string tiny = "0." + std::string(400, '0') + "1e50";  // 1e-351
+  EXPECT_EQ(0, run({"-o", dir("out"), "--duration", "+1.5", "--offset", tiny, "-j", "+1", txt}))
+      << err;
+  EXPECT_NE(std::string::npos, read("out/a.ass").find("0:00:00.00,0:00:01.50,"));
+  for (const std::string& bad : {"1" + std::string(400, '0') + "e-50", std::string("-1e400"),
+                                 std::string("nan"), std::string("0x10"), std::string("1,5")}) {
+    SCOPED_TRACE(bad.substr(0, 10));
+    EXPECT_EQ(2, run({"-o", dir("out"), "--offset", bad, txt}));
+  }
+  EXPECT_EQ(2, run({"-o", dir("out"), "-j", "1e1", txt}));
+}
+
 TEST_F(ConvertCli, ReportsInInputOrderOnSeveralThreads) {
   std::vector<std::string> args{"-o", dir("out"), "-j", "2"};
   std::string expected;

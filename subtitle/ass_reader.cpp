@@ -1,15 +1,11 @@
 #include "subtitle/ass_reader.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <limits>
 #include <vector>
 
+#include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
 namespace subtitle {
@@ -31,6 +27,13 @@ std::string to_lf(std::string_view text) {
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ci(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
 
 // Position of the first occurrence of an ASCII heading, letters in any case.
 size_t find_heading(std::string_view text, std::string_view heading) {
@@ -86,81 +89,9 @@ void for_each_line(std::string_view text, F&& f) {
   if (start < text.size()) f(text.substr(start));
 }
 
-// Code points that are decimal digits (any script) become ASCII digits, so
-// the number readers accept what a user's tool may have written; anything
-// else non-ASCII makes the text unreadable (nullopt).
-std::optional<std::string> ascii_digits(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    UChar32 c;
-    U8_NEXT(text.data(), i, text.size(), c);
-    if (c >= 0 && c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c >= 0 && u_charType(c) == U_DECIMAL_DIGIT_NUMBER) {
-      out.push_back(static_cast<char>('0' + u_charDigitValue(c)));
-    } else {
-      return std::nullopt;
-    }
-  }
-  return out;
-}
-
-std::optional<long long> read_integer(std::string_view text) {
-  auto ascii = ascii_digits(text);
-  if (!ascii) return std::nullopt;
-  std::string_view s = *ascii;
-  if (s.size() > 1 && s[0] == '+' && s[1] != '-') s.remove_prefix(1);
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return value;
-}
-
-bool equals_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
-std::optional<double> read_real(std::string_view text) {
-  auto ascii = ascii_digits(text);
-  if (!ascii) return std::nullopt;
-  std::string_view s = *ascii;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s[0] == '+' || s[0] == '-') return std::nullopt;
-  // Spelled-out infinities and NaN read as such; "nan(...)" payloads do not.
-  if (equals_ci(s, "inf") || equals_ci(s, "infinity"))
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  if (equals_ci(s, "nan")) return std::numeric_limits<double>::quiet_NaN();
-  if (!(s[0] >= '0' && s[0] <= '9') && s[0] != '.') return std::nullopt;
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-  if (end != s.data() + s.size()) return std::nullopt;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large gives infinity and too small gives zero, as a typed-in number
-    // would: tell them apart by the sign of the exponent, else by the
-    // integer part.
-    const size_t e = s.find_first_of("eE");
-    bool tiny;
-    if (e != std::string_view::npos) {
-      tiny = e + 1 < s.size() && s[e + 1] == '-';
-    } else {
-      tiny = s.find_first_not_of("0.") >= s.find('.');
-    }
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
+// Style lines come from many tools; a number written in another script's
+// decimal digits reads as the same number.
+constexpr NumberSyntax kStyleNumbers{.any_digits = true};
 
 }  // namespace
 
@@ -200,12 +131,12 @@ StyleFields parse_style_line_to_dict(std::string_view style_line) {
   };
   auto integer = [&](std::optional<long long>& slot) {
     if (next >= pieces.size()) return false;
-    slot = read_integer(pieces[next++]);
+    slot = read_integer(pieces[next++], kStyleNumbers);
     return slot.has_value();
   };
   auto real = [&](std::optional<double>& slot) {
     if (next >= pieces.size()) return false;
-    slot = read_real(pieces[next++]);
+    slot = read_real(pieces[next++], kStyleNumbers);
     return slot.has_value();
   };
   const bool complete =
@@ -237,21 +168,37 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+// Older titles of our columns, in the place the column has in ours: SSA's
+// "Marked" stands where ASS has Layer, and early scripts (Aegisub's and
+// libass's test files among them) call the speaker column "Actor".
+struct EventFieldAlias {
+  std::string_view title;
+  int field;
+};
+constexpr EventFieldAlias kEventFieldAliases[] = {{"marked", 0}, {"actor", 4}};
+
+// Which of our fields a column title of a Format line means (letters in any
+// case, blanks around it ignored), or -1.
+int event_field(std::string_view title) {
+  const std::string name = lower_ascii(trim(title));
+  for (size_t f = 0; f < kEventFields.size(); ++f)
+    if (name == kEventFields[f]) return static_cast<int>(f);
+  for (const EventFieldAlias& a : kEventFieldAliases)
+    if (name == a.title) return a.field;
+  return -1;
+}
+
 // Where each field of the file's Events Format line goes in ours, when the
 // file declares its fields in another order or another number ("Layer,
-// Start, End, Style, Text"). Empty when it matches ours (SSA's "Marked"
-// stands where Layer does) or cannot be used (no Text last).
+// Start, End, Style, Text"). Empty when its columns mean ours in our order
+// or cannot be used (no Text last).
 std::vector<int> event_layout(std::string_view format_line) {
   std::vector<int> layout;
   std::string_view rest = format_line.substr(format_line.find(':') + 1);
   bool same = true;
   for (size_t k = 0;; ++k) {
     const size_t comma = rest.find(',');
-    const std::string name = lower_ascii(trim(rest.substr(0, comma)));
-    int to = -1;
-    for (size_t f = 0; f < kEventFields.size(); ++f)
-      if (name == kEventFields[f]) to = static_cast<int>(f);
-    if (name == "marked") to = 0;  // SSA's column where ASS has Layer
+    const int to = event_field(rest.substr(0, comma));
     if (to != static_cast<int>(k)) same = false;
     layout.push_back(to);
     if (comma == std::string_view::npos) break;

@@ -150,6 +150,22 @@ TEST(ParseStyleLine, StopsAtFirstUnreadableField) {
   EXPECT_FALSE(f.encoding.has_value());
 }
 
+// Found by our own checks: a Fontsize far beyond the double range read as
+// 0 when its digits outnumbered its negative exponent, and one far below it
+// as infinite when written with leading zeros and a positive exponent.
+TEST(ParseStyleLine, FontsizeBeyondTheRangeWrittenLong) {
+  const std::string huge = "1" + std::string(400, '0') + "e-50";   // 1e350
+  const std::string tiny = "0." + std::string(400, '0') + "1e50";  // 1e-351
+  StyleFields f = parse_style_line_to_dict("S,Arial," + huge + ",&H00FFFFFF&");
+  EXPECT_EQ(f.fontsize, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(f.primary_colour, "&H00FFFFFF&");  // the reading went on
+  f = parse_style_line_to_dict("S,Arial,-" + huge);
+  EXPECT_EQ(f.fontsize, -std::numeric_limits<double>::infinity());
+  f = parse_style_line_to_dict("S,Arial," + tiny + ",&H0");
+  EXPECT_EQ(f.fontsize, 0.0);
+  EXPECT_EQ(f.primary_colour, "&H0");
+}
+
 TEST(ParseStyleLine, NumberForms) {
   struct Case {
     const char* text;
@@ -253,6 +269,43 @@ TEST(ExtractEvents, EventsOfAnotherLayoutAreLaidOutInOurs) {
   EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: Text, Start, End\nDialogue: hi, 0:00:01.00, "
                                     "0:00:02.00\n"),
             "Dialogue: hi, 0:00:01.00, 0:00:02.00\n");  // no Text last: left alone
+}
+
+// Column titles count by what they mean: "Actor" is the older title of
+// Name, in the same place. Only a layout that truly differs is laid anew,
+// and then the speaker still goes to Name.
+TEST(ExtractEvents, ColumnTitlesCountByMeaning) {
+  const std::string events =
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,Alice,1,2,3,,Hi, you\n"
+      "Comment: 0,0:00:01.00,0:00:02.00,S, Bob ,0,0,0,,note\n";
+  const std::string as_written =
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Main,Alice,1,2,3,,Hi, you\n"
+      "Comment: 0,0:00:01.00,0:00:02.00,S, Bob ,0,0,0,,note\n";
+  const struct {
+    const char* format;
+    std::string want;
+  } cases[] = {
+      {"Layer, Start, End, Style, Actor, MarginL, MarginR, MarginV, Effect, Text", as_written},
+      {"layer,start,end,style,ACTOR,marginl,marginr,marginv,effect,text", as_written},
+      {" Marked ,Start,  End,Style,\tactor ,MarginL,MarginR,MarginV,Effect, Text", as_written},
+      {"Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text", as_written},
+      // Truly other layouts.
+      {"Layer, Start, End, Actor, Style, MarginL, MarginR, MarginV, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,S,1,2,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,Bob,S,0,0,0,,note\n"},
+      {"Layer, Start, End, Style, Actor, MarginL, MarginR, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,Alice,1,2,0,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,S,Bob,0,0,0,0,,note\n"},
+      {"Layer, Start, End, Style, Actors, MarginL, MarginR, MarginV, Effect, Text",
+       "Dialogue: 0,0:00:01.00,0:00:02.00,Main,,1,2,3,,Hi, you\n"
+       "Comment: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,note\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(extract_ass_events_only("[Events]\nFormat: " + std::string(c.format) + "\n" + events,
+                                      "Main"),
+              c.want);
+  }
 }
 
 TEST(ExtractEvents, NothingToTake) {

@@ -98,14 +98,23 @@ HexAlpha ass_color_to_hex_alpha(std::string_view ass_color) {
   std::u32string digits = to_u32(trim(ass_color));
   for (char32_t& c : digits) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
   if (digits.starts_with(U"&H")) digits.erase(0, 2);
+  // Override tags close a colour with "&" ("\c&HFFFFFF&"), and many scripts
+  // write their Style colours the same way; players read the digits before
+  // it, so the mark takes no digit place.
+  if (digits.ends_with(U'&')) digits.pop_back();
   if (digits.size() < 8) {
     digits.insert(0, 8 - digits.size(), U'0');
   } else {
     digits.erase(0, digits.size() - 8);
   }
 
+  // A colour digit that is no hexadecimal digit fails here like the
+  // transparency does: taken over, it would only make the next conversion
+  // of these settings fail, far from the file that held it.
   const int alpha = hex_pair(std::u32string_view(digits).substr(0, 2));
-  if (alpha < 0) throw std::invalid_argument("not an ASS colour: " + quoted(ass_color));
+  if (alpha < 0 ||
+      std::any_of(digits.begin() + 2, digits.end(), [](char32_t c) { return hex_value(c) < 0; }))
+    throw std::invalid_argument("not an ASS colour: " + quoted(ass_color));
   std::u32string hex = U"#";
   hex += digits.substr(6, 2);
   hex += digits.substr(4, 2);

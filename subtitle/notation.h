@@ -23,9 +23,9 @@ struct HexAlpha {
   bool operator==(const HexAlpha&) const = default;
 };
 
-/// "&HAABBGGRR" (or the short "&HBBGGRR") back to a hex colour and a
-/// transparency. Throws std::invalid_argument when the transparency digits are
-/// not hexadecimal; the colour digits are taken as they stand.
+/// "&HAABBGGRR" (or the short "&HBBGGRR", either with a closing "&") back to
+/// a hex colour and a transparency. Throws std::invalid_argument when a digit
+/// is not hexadecimal, so the hex colour always reads back with rgb_to_ass.
 HexAlpha ass_color_to_hex_alpha(std::string_view ass_color);
 
 /// Seconds to "H:MM:SS.cc", rounded to the nearest centisecond (ties to even);

@@ -97,17 +97,39 @@ TEST(AssColorToHexAlpha, ReadsTransparencyAndReversedChannels) {
       // Only the last eight digits count.
       {"&H1234567890", {"#907856", 52}},
       {" &H00C2B1A0\n", {"#A0B1C2", 0}},
-      // A trailing "&" takes a digit place; colour digits are not checked.
-      {"&H00FFFFFF&", {"#F&FFFF", 15}},
-      {"&H00zzyyxx", {"#XXYYZZ", 0}},
+      // The closing "&" of Style lines and override tags is no digit.
+      {"&H00FFFFFF&", {"#FFFFFF", 0}},
+      {"&h50ff8000&", {"#0080FF", 80}},
+      {"&HFF8000&", {"#0080FF", 0}},
+      {" &H1234567890& ", {"#907856", 52}},
+      {"&H&", {"#000000", 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ass);
     EXPECT_EQ(c.expected, ass_color_to_hex_alpha(c.ass));
   }
-  for (const char* bad : {"&HG0FFFFFF", "&H-1FFFFFF", "&H 0FFFFFF"}) {
+  for (const char* bad : {"&HG0FFFFFF", "&H-1FFFFFF", "&H 0FFFFFF", "&H00zzyyxx", "&H00FFFFFF&&",
+                          "&H00FF FFFF", "&H00FFFFF&F", "&H00FFFFFF&H", "#FFFFFF", "&H00ＦFFFFF"}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(ass_color_to_hex_alpha(bad), std::invalid_argument);
+  }
+}
+
+// Whatever a Style line holds, a colour read from it is one the custom style
+// can write again: the settings it goes into never stop a later conversion.
+TEST(AssColorToHexAlpha, EveryColourReadWritesAgain) {
+  for (const char* ass : {"&H00FFFFFF&", "&HFFFFFF", "", "&", "&H", "&H&", "&&", "H00FFFFFF", "&H0",
+                          "00FFFFFF&", "&HAABBGGRR", "&H00FFFFFF&&", "&H00FFFFFF &",
+                          "&H123456789ABCDEF&", "&H00é1234", "16777215", "&H\u300000FFFFFF"}) {
+    SCOPED_TRACE(ass);
+    HexAlpha c;
+    try {
+      c = ass_color_to_hex_alpha(ass);
+    } catch (const std::invalid_argument&) {
+      continue;
+    }
+    EXPECT_NO_THROW(rgb_to_ass(c.hex, c.alpha)) << c.hex;
+    EXPECT_EQ(7u, c.hex.size()) << c.hex;
   }
 }
 

@@ -328,19 +328,49 @@ std::string_view trim_end(std::string_view s) {
                    : s.substr(0, static_cast<size_t>(t.data() - s.data()) + t.size());
 }
 
-// The text up to its first white space.
-std::string_view first_word(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    const size_t at = i;
-    if (is_visible_ascii(s[i])) {
-      ++i;
-      continue;
-    }
-    UChar32 c;
-    U8_NEXT(s.data(), i, s.size(), c);
-    if (c >= 0 && is_space(static_cast<char32_t>(c))) return s.substr(0, at);
+// The time that opens one side of a time line, without what follows it.
+// Players let cue settings follow the end time (SubViewer's "X1:40 X2:600
+// Y1:20 Y2:50", WebVTT's "position:50% align:start"), and hand-typed times
+// carry blanks around their fields ("00 : 00:04,000"). So a time runs over
+// white space between its numbers and ends at the first white space after
+// its seconds (with their fraction). A side that does not open with
+// numbers and colons is taken whole, for srt_time_to_ass to judge; both
+// sides go through here, so the end reads exactly as the start does.
+std::string_view cue_time_text(std::string_view side) {
+  // Without white space or non-ASCII bytes there is nothing to cut.
+  if (std::all_of(side.begin(), side.end(), is_visible_ascii)) return side;
+  auto at = [&](size_t k, size_t& next) -> char32_t {
+    next = k;
+    return k < side.size() ? next_code_point(side, next) : U'\0';
+  };
+  auto skip_space = [&](size_t k) {
+    size_t next;
+    while (k < side.size() && is_space(at(k, next))) k = next;
+    return k;
+  };
+  auto digits = [&](size_t& k) {
+    size_t next;
+    const size_t first = k;
+    while (k < side.size() && decimal_digit(at(k, next)) >= 0) k = next;
+    return k > first;
+  };
+  auto colon = [&](size_t& k) {
+    size_t next;
+    const size_t c = skip_space(k);
+    if (at(c, next) != U':') return false;
+    k = skip_space(next);
+    return true;
+  };
+  size_t i = skip_space(0);
+  if (!digits(i) || !colon(i) || !digits(i)) return side;
+  if (size_t k = i; colon(k)) {
+    if (!digits(k)) return side;
+    i = k;
   }
-  return s;
+  size_t next;
+  if (const size_t k = skip_space(i); at(k, next) == U',' || at(k, next) == U'.') i = next;
+  while (i < side.size() && !is_space(at(i, next))) i = next;
+  return side.substr(0, i);
 }
 
 bool has_time_shape(std::string_view time) {
@@ -396,16 +426,16 @@ struct Times {
   std::string start, end;
 };
 
-// Reads "start --> end". Anything after the end time (position coordinates
-// such as "X1:40 X2:600 Y1:20 Y2:50") is ignored. `strict` also asks for
+// Reads "start --> end". Anything after the end time (position coordinates,
+// cue settings) is ignored. `strict` also asks for
 // both times to have the shape of a time, which tells a time line inside a
 // block from a subtitle line that happens to contain an arrow.
 std::optional<Times> read_time_line(std::string_view line, bool strict) {
   const size_t arrow = line.find("-->");
   if (arrow == std::string_view::npos) return std::nullopt;
   if (line.find("-->", arrow + 3) != std::string_view::npos) return std::nullopt;
-  const std::string_view start = trim_fast(line.substr(0, arrow));
-  const std::string_view end = first_word(trim_fast(line.substr(arrow + 3)));
+  const std::string_view start = cue_time_text(trim_fast(line.substr(0, arrow)));
+  const std::string_view end = cue_time_text(trim_fast(line.substr(arrow + 3)));
   if (strict && (!has_time_shape(start) || !has_time_shape(end))) return std::nullopt;
   Times times;
   if (!read_time(start, times.start) || !read_time(end, times.end)) return std::nullopt;

@@ -53,6 +53,20 @@ TEST(ParseSrt, Cases) {
       {"coordinates after the end time",
        "1\n00:00:01,000 --> 00:00:04,000 X1:40 X2:600 Y1:20 Y2:50\nHi",
        {{"0:00:01.00", "0:00:04.00", "Hi"}}},
+      {"cue settings after the end time",
+       "1\n00:00:01,000 --> 00:00:04,000 position:50% align:start\nHi\n\n"
+       "2\n00:00:05,000 --> 00:00:06,000\tline:0\u3000size:50%\nHo",
+       {{"0:00:01.00", "0:00:04.00", "Hi"}, {"0:00:05.00", "0:00:06.00", "Ho"}}},
+      {"blanks around the fields of the end time",
+       "1\n00:00:01,000 --> 00: 00:04,000\nA\n\n2\n00:00:05,000 --> 00 :00:06,000\nB\n\n"
+       "3\n00:00:07,000 --> 00\u3000:\u300000:08,000 X1:40 X2:600\nC",
+       {{"0:00:01.00", "0:00:04.00", "A"},
+        {"0:00:05.00", "0:00:06.00", "B"},
+        {"0:00:07.00", "0:00:08.00", "C"}}},
+      {"a blank-spaced time line with settings still starts the next subtitle",
+       "1\n00:00:01,000 --> 00:00:04,000\nHello\n2\n00 :00:05,000 --> 00: 00:06,000 align:end\n"
+       "World",
+       {{"0:00:01.00", "0:00:04.00", "Hello"}, {"0:00:05.00", "0:00:06.00", "World"}}},
       {"arrow twice and times that are no numbers skip only their block",
        "1\n00:00:01,000 --> 00:00:02,000 --> 00:00:03,000\nA\n\n"
        "2\naa:00:01,000 --> 00:00:02,000\nB\n\n"
@@ -137,6 +151,41 @@ TEST(ParseSrt, TimesReadAsTheTimeNotationReadsThem) {
     }
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].start, want);
+  }
+}
+
+// One reading serves both sides of the arrow: whatever a start time reads
+// as, or fails as, the same text as an end time does too.
+TEST(ParseSrt, EndTimesReadAsStartTimes) {
+  const char* const times[] = {
+      "00:00:01,000",
+      "00: 00:04,000",
+      "00 :00:04,000",
+      " 1 : 2 : 3 ,999",
+      "00\u3000:\u300000:04,000",
+      "０ : ０１:０２,５",
+      "02 :03,4",
+      "02:03 :04",
+      "00:00:04,000 X1:40 X2:600 Y1:20 Y2:50",
+      "00 :00:04,000 position:50% align:start",
+      "00:00:04 line:0",
+      "00:00:04,000abc",
+      "00:00:04,0x0 X1:40",
+      "00 :00:0x",
+      "0 0:00:04,000",
+      "00::04,000",
+      "00",
+      "5 align:start",
+      "x1:40",
+  };
+  for (const char* t : times) {
+    SCOPED_TRACE(t);
+    const Entries as_start = parse_srt_blocks(std::string("1\n") + t + " --> 00:00:09,000\nx");
+    const Entries as_end = parse_srt_blocks(std::string("1\n00:00:09,000 --> ") + t + "\nx");
+    ASSERT_EQ(as_start.size(), as_end.size());
+    if (!as_start.empty()) {
+      EXPECT_EQ(as_start[0].start, as_end[0].end);
+    }
   }
 }
 

@@ -3,13 +3,13 @@
 #include <rapidjson/reader.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
 #include "subtitle/notation.h"
+#include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
 namespace tmpl {
@@ -23,11 +23,6 @@ const JsonValue* Mapping::find(std::string_view key) const {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Numbers
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
   if (text.size() != lower_word.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -36,89 +31,6 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
     if (c != lower_word[i]) return false;
   }
   return true;
-}
-
-// For a decimal number that from_chars found out of range: whether it is
-// huge (else it is tiny). The first significant digit's place decides, so
-// the exponent may be far beyond any integer type.
-bool beyond_max(std::string_view digits_and_exponent) {
-  std::string_view mantissa = digits_and_exponent;
-  long long exponent = 0;
-  if (const auto e = mantissa.find_first_of("eE"); e != std::string_view::npos) {
-    std::string_view exp_text = mantissa.substr(e + 1);
-    mantissa = mantissa.substr(0, e);
-    const bool negative = !exp_text.empty() && exp_text[0] == '-';
-    if (!exp_text.empty() && (exp_text[0] == '-' || exp_text[0] == '+')) exp_text.remove_prefix(1);
-    for (char c : exp_text) {
-      exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
-    }
-    if (negative) exponent = -exponent;
-  }
-  const auto point = mantissa.find('.');
-  const std::string_view whole = mantissa.substr(0, point);
-  if (const auto first = whole.find_first_not_of('0'); first != std::string_view::npos) {
-    return static_cast<long long>(whole.size() - first - 1) + exponent >= 0;
-  }
-  const std::string_view fraction =
-      point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-  const auto first = fraction.find_first_not_of('0');
-  if (first == std::string_view::npos) return false;
-  return -static_cast<long long>(first + 1) + exponent >= 0;
-}
-
-// A decimal number: an optional sign, digits with an optional point (digits
-// on at least one side), an optional exponent; or inf, infinity, nan in any
-// case. Values beyond the double range become infinite or zero, as a double
-// reader would round them.
-std::optional<double> parse_real_text(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-    negative = text[0] == '-';
-    text.remove_prefix(1);
-  }
-  if (equals_ignoring_case(text, "inf") || equals_ignoring_case(text, "infinity")) {
-    return negative ? -std::numeric_limits<double>::infinity()
-                    : std::numeric_limits<double>::infinity();
-  }
-  if (equals_ignoring_case(text, "nan")) return std::numeric_limits<double>::quiet_NaN();
-
-  size_t i = 0;
-  size_t digits = 0;
-  while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && is_digit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const size_t exp_start = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
-    if (i == exp_start) return std::nullopt;
-  }
-  if (i != text.size()) return std::nullopt;
-
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    value = beyond_max(text) ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (ec != std::errc() || end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  return negative ? -value : value;
-}
-
-// An optional sign and decimal digits, within the range of long long.
-std::optional<long long> parse_integer_text(std::string_view text) {
-  if (!text.empty() && text[0] == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text[0] == '-') return std::nullopt;
-  }
-  long long value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -174,6 +86,74 @@ std::optional<std::string_view> find_json_text(std::string_view text) {
 // ---------------------------------------------------------------------------
 // Reading the JSON
 
+// Whether `token` is one JSON number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+// Sets `far` when RapidJSON could refuse it as too big although JSON takes
+// it: an integer part of more than 300 digits or an exponent of three or
+// more digits.
+bool is_json_number(std::string_view token, bool& far) {
+  auto digits = [&](size_t& i) {
+    const size_t first = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i - first;
+  };
+  size_t i = token.starts_with('-') ? 1 : 0;
+  const size_t whole = digits(i);
+  if (whole == 0 || (whole > 1 && token[i - whole] == '0')) return false;
+  far = whole > 300;
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (digits(i) == 0) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    const size_t exponent = digits(i);
+    if (exponent == 0) return false;
+    far = far || exponent >= 3;
+  }
+  return i == token.size();
+}
+
+// RapidJSON refuses numbers far beyond the double range ("1e400", 400
+// digits) as too big, and with them the whole line, though JSON allows
+// them. Each such number is spelled here by its value as the number reader
+// reads it (Infinity, -Infinity, or the shortest form of a finite value), so
+// the settings line keeps every other setting and the number means what it
+// means anywhere else. Nothing when no number needs it.
+std::optional<std::string> far_numbers_spelled_by_value(std::string_view json) {
+  std::optional<std::string> out;
+  size_t copied = 0;
+  for (size_t i = 0; i < json.size();) {
+    const char c = json[i];
+    if (c == '"') {
+      // Past the string, escapes included.
+      for (++i; i < json.size() && json[i] != '"'; ++i)
+        if (json[i] == '\\') ++i;
+      ++i;
+      continue;
+    }
+    auto is_number_char = [](char n) {
+      return (n >= '0' && n <= '9') || n == '-' || n == '+' || n == '.' || n == 'e' || n == 'E';
+    };
+    if (!is_number_char(c) || c == 'e' || c == 'E') {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < json.size() && is_number_char(json[i])) ++i;
+    const std::string_view token = json.substr(start, i - start);
+    bool far = false;
+    if (!is_json_number(token, far) || !far) continue;
+    const auto value = subtitle::read_real(token);
+    if (!value) continue;
+    if (!out) out.emplace();
+    out->append(json.substr(copied, start - copied)).append(format_json_real(*value));
+    copied = i;
+  }
+  if (out) out->append(json.substr(copied));
+  return out;
+}
+
 // Collects the members of the outer object; nested values are only counted
 // through, so a deeply nested text costs no stack.
 class MappingHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MappingHandler> {
@@ -194,10 +174,10 @@ class MappingHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Ma
     if (text == "-Infinity") return put(-std::numeric_limits<double>::infinity());
     if (text.find_first_of("IN") != std::string_view::npos) return false;
     if (text.find_first_of(".eE") == std::string_view::npos) {
-      if (const auto whole = parse_integer_text(text)) return put(*whole);
+      if (const auto whole = subtitle::read_integer(text)) return put(*whole);
     }
     // Integers beyond long long are kept as the nearest real.
-    const auto real = parse_real_text(text);
+    const auto real = subtitle::read_real(text);
     return real && put(*real);
   }
   bool StartObject() { return open(); }
@@ -307,8 +287,10 @@ std::optional<Mapping> parse_tkcfg_from_ass(std::string_view ass_text) {
     }
   }
   try {
-    const auto json = find_json_text(text);
+    auto json = find_json_text(text);
     if (!json) return std::nullopt;
+    const auto respelled = far_numbers_spelled_by_value(*json);
+    if (respelled) json = *respelled;
     Mapping mapping;
     MappingHandler handler(mapping);
     rapidjson::Reader reader;
@@ -364,7 +346,7 @@ std::optional<long long> to_integer_setting(const JsonValue& value) {
     return static_cast<long long>(std::trunc(*x));
   }
   if (const auto* s = std::get_if<std::string>(&value)) {
-    return parse_integer_text(subtitle::trim(*s));
+    return subtitle::read_integer(subtitle::trim(*s));
   }
   return std::nullopt;
 }
@@ -374,7 +356,7 @@ std::optional<double> to_real_setting(const JsonValue& value) {
   if (const auto* n = std::get_if<long long>(&value)) return static_cast<double>(*n);
   if (const auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;
   if (const auto* s = std::get_if<std::string>(&value)) {
-    return parse_real_text(subtitle::trim(*s));
+    return subtitle::read_real(subtitle::trim(*s));
   }
   return std::nullopt;
 }

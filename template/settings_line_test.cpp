@@ -93,6 +93,15 @@ TEST(ParseTkcfg, KeepsTheKindOfEachValue) {
       {R"({"big":99999999999999999999})", "big=real:1e+20"},
       {R"({"min":-9223372036854775808})", "min=int:-9223372036854775808"},
       {R"({"tiny":1e-400})", "tiny=real:0.0"},
+      // RapidJSON alone would refuse these as too big, and the whole line
+      // with them; they read as any number reader reads them.
+      {R"({"a":1e309,"b":-1e400,"c":2.5e+300,"d":1E0400,"e":0.5e-999,"f":7})",
+       "a=real:Infinity b=real:-Infinity c=real:2.5e+300 d=real:Infinity e=real:0.0 f=int:7"},
+      {R"({"s":"1e400 \" 1e400","n":[1e999]})", "s=str:1e400 \" 1e400 n=other"},
+      {R"({"a":01e400})", "none"},
+      {R"({"a":1e400.5})", "none"},
+      {R"({"a":1e400 1})", "none"},
+      {R"({"a":true1e400})", "none"},
       // The last of repeated keys counts, in the place of the first.
       {R"({"a":1,"b":2,"a":"x"})", "a=str:x b=int:2"},
       {R"({"s":"\u4e2d\ud83d\ude00\"\\\/\n"})", "s=str:中😀\"\\/\n"},
@@ -106,6 +115,26 @@ TEST(ParseTkcfg, KeepsTheKindOfEachValue) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(c.expected, describe(tmpl::parse_tkcfg_from_ass(std::string(";TKCFG=") + c.json)));
   }
+}
+
+// The numbers of a settings line and the texts that spell numbers in it are
+// read by the reader every other number goes through: a value far beyond
+// the double range is infinite (no setting takes it), one far below it zero,
+// however many digits spell it.
+TEST(ConvertToSetting, NumbersBeyondTheRangeWrittenLong) {
+  const std::string huge = "1" + std::string(400, '0') + "e-50";   // 1e350
+  const std::string tiny = "0." + std::string(400, '0') + "1e50";  // 1e-351
+  const auto cfg =
+      tmpl::parse_tkcfg_from_ass(";TKCFG={\"font_size\":" + huge + ",\"outline_w\":" + tiny +
+                                 ",\"shadow_w\":\"" + huge + "\",\"spacing\":\" " + tiny + "\"}");
+  ASSERT_TRUE(cfg);
+  EXPECT_EQ(
+      "font_size=real:Infinity outline_w=real:0.0 shadow_w=str:" + huge + " spacing=str: " + tiny,
+      describe(cfg));
+  EXPECT_EQ(std::nullopt, tmpl::to_integer_setting(*cfg->find("font_size")));
+  EXPECT_EQ(0.0, tmpl::to_real_setting(*cfg->find("outline_w")));
+  EXPECT_EQ(std::numeric_limits<double>::infinity(), tmpl::to_real_setting(*cfg->find("shadow_w")));
+  EXPECT_EQ(0.0, tmpl::to_real_setting(*cfg->find("spacing")));
 }
 
 TEST(ParseTkcfg, DeepNestingIsReadWithoutRecursion) {

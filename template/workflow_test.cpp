@@ -327,6 +327,20 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
        {{"style_name", "NoFont"}, {"font_size", "34"}}},
       {"empty Name, found by a blank combo text", " ", "Style: ,,33\n", {{"font_size", "33"}}},
       {"a Style line in lower case is none", "low", "style: low,Arial,20\n", {}},
+      // A size far beyond the double range has no whole number: the size
+      // stays, the fields after it are copied; one far below it is 0.
+      {"a Fontsize of 1e350 written long, colours closed with &",
+       "Huge",
+       "Style: Huge,Arial,1" + std::string(400, '0') + "e-50,&H0000FF00&,&H80FF0000&\n",
+       {{"style_name", "Huge"},
+        {"font_name", "Arial"},
+        {"primary_hex", "#00FF00"},
+        {"secondary_hex", "#0000FF"},
+        {"alpha_secondary", "128"}}},
+      {"a Fontsize of 1e-351 written long",
+       "Tiny",
+       "Style: Tiny,Arial,0." + std::string(400, '0') + "1e50\n",
+       {{"style_name", "Tiny"}, {"font_name", "Arial"}, {"font_size", "0"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.note);
@@ -397,6 +411,22 @@ TEST_F(WorkflowTest, UnreadableTemplateEscapesTheCommandBeforeAnythingChanges) {
   EXPECT_NE(std::string::npos, log.find("missing.ass")) << log;
   EXPECT_EQ("未选择", label());
   EXPECT_EQ(1u, dialogs->calls.size());
+}
+
+// Colours closed with "&", as many Style lines write them, go into the
+// settings as the colours they are, so the next custom-style conversion
+// writes them instead of stopping.
+TEST_F(WorkflowTest, ColoursClosedWithAmpersandConvertAgain) {
+  app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) +
+                            "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
+                            "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
+  app->template_style_name.set("Amp");
+  app->_populate_from_template_style();
+  EXPECT_EQ("#FFFFFF", app->primary_hex.text());
+  const std::string text = app->_build_full_template_text();
+  EXPECT_NE(std::string::npos,
+            text.find("Style: Amp,Arial,40,&H00FFFFFF,&H000000FF,&H00101010,&H80000000,"))
+      << text;
 }
 
 TEST_F(WorkflowTest, UnreadableColourStopsTheCopyThere) {
