@@ -37,19 +37,19 @@ TEST(DecodeText, ChainOfEncodings) {
       {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
       {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
       {"gb18030 four bytes", "\x95\x32\x82\x36\r", "\U00020000\n"},
-      // One damaged byte of UTF-8 "中文字幕": GB18030 accepts the bytes, so the
-      // text comes out garbled rather than short.
-      {"damaged utf-8 as gb18030", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95",
-       "\u6D93\uE15F\u6705\u701B\u6940\u7BB7"},
-      // Bytes GB18030 refuses as well: undecodable bytes are dropped and
-      // nothing else is touched, line ends and mark included.
+      // UTF-8 with a damaged sequence stays UTF-8: read in any other
+      // encoding the whole text would be garbled, not one character.
+      {"damaged utf-8", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95，我们明天见。",
+       "中A字幕，我们明天见。"},
+      // Stray bytes beside valid UTF-8 are dropped and nothing else is
+      // touched, line ends and mark included.
       {"byte 80",
        "a\x80\xE4\xB8\xAD"
-       "b\r\n",
-       "a中b\r\n"},
-      {"byte FF", "\xFF\xE4\xB8\xAD\r", "中\r"},
+       "b\r\n我们明天见面。",
+       "a中b\r\n我们明天见面。"},
+      {"byte FF", "\xFF\xE4\xB8\xAD\r我们明天见面。", "中\r我们明天见面。"},
       {"cut off at the end", "\xE4\xB8\xAD\xE4\xB8", "中"},
-      {"encoded surrogate", "x\xED\xA0\x80y", "xy"},
+      {"encoded surrogate", "中x\xED\xA0\x80y文字，我们明天见面吧。", "中xy文字，我们明天见面吧。"},
       {"mark dropped in the last step too",
        "\xEF\xBB\xBF"
        "a\xFF",
