@@ -136,8 +136,12 @@ FileResult convert_file(const std::string& in_path, std::string_view output_dir,
   try {
     std::string body;
     {
-      const std::string text = subtitle::safe_read_text(to_fs_path(in_path));
-      body = make_events(extension_of(in_path), text, job);
+      const subtitle::DecodedText text = subtitle::read_text(to_fs_path(in_path), job.encoding);
+      if (text.dropped_bytes) {
+        result.warnings.push_back(path_for_log(in_path) + "：解码时丢弃了 " +
+                                  std::to_string(text.dropped_bytes) + " 个无法识别的字节");
+      }
+      body = make_events(extension_of(in_path), text.text, job);
     }  // the input text goes before the output is written
     result.empty_events = subtitle::is_blank(body);
     try {
