@@ -147,18 +147,32 @@ DecodedText lossy_utf8(std::string_view bytes) {
 // never); files that mix a legacy encoding with pasted UTF-8 come to a few
 // sequences per bad byte. Eight sequences for each bad byte is UTF-8 beyond
 // doubt.
-bool nearly_utf8(std::string_view bytes, const DecodedText& lossy) {
-  size_t sequences = 0;
-  for (size_t i = 0; i < lossy.text.size(); ++i) {
-    if ((static_cast<unsigned char>(lossy.text[i]) & 0xC0) == 0xC0) ++sequences;
+bool nearly_utf8(std::string_view bytes) {
+  const auto sequences_in = [](std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
+    }));
+  };
+  const size_t valid = valid_utf8_prefix(bytes);
+  size_t sequences = sequences_in(bytes.substr(0, valid));
+  std::string_view rest = bytes.substr(valid);
+  if (sequences > 0 && rest.size() < 4 && static_cast<unsigned char>(rest[0]) >= 0xC2 &&
+      static_cast<unsigned char>(rest[0]) <= 0xF4 &&
+      std::all_of(rest.begin() + 1, rest.end(),
+                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }))
+    return true;  // cut off
+  size_t bad = 0;
+  while (!rest.empty()) {
+    ++bad;
+    rest.remove_prefix(1);
+    // Even if every later pair of bytes made a sequence there would be too
+    // few: a legacy file stops here after a few bytes.
+    if (sequences + rest.size() / 2 < 8 * bad) return false;
+    const size_t good = valid_utf8_prefix(rest);
+    sequences += sequences_in(rest.substr(0, good));
+    rest.remove_prefix(good);
   }
-  if (sequences == 0) return false;
-  if (sequences >= 8 * lossy.dropped_bytes) return true;
-  const std::string_view tail = bytes.substr(valid_utf8_prefix(bytes));
-  return tail.size() == lossy.dropped_bytes && tail.size() < 4 &&
-         static_cast<unsigned char>(tail[0]) >= 0xC2 &&
-         std::all_of(tail.begin() + 1, tail.end(),
-                     [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+  return sequences >= 8 * bad;
 }
 
 // UTF-16 or UTF-32 after the byte order mark; units that make no character
@@ -230,8 +244,7 @@ DecodedText decode_in_place(std::string&& bytes) {
   // A byte order mark left in front would glue itself to the first line:
   // an SRT counter "1" would no longer be a counter and show on screen.
   const std::string_view unmarked = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view;
-  DecodedText lossy = lossy_utf8(unmarked);
-  if (nearly_utf8(unmarked, lossy)) return lossy;
+  if (nearly_utf8(unmarked)) return lossy_utf8(unmarked);
 
   const std::vector<std::string> detected = detected_encodings(view);
   DecodedText gb = strictly_as(view, "GB18030");
@@ -251,7 +264,7 @@ DecodedText decode_in_place(std::string&& bytes) {
     if (!text.encoding.empty()) return text;
   }
   if (!gb.encoding.empty()) return gb;
-  return lossy;
+  return lossy_utf8(unmarked);
 }
 
 }  // namespace
