@@ -76,7 +76,8 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
 
   // 15 inputs: the unreadable file, the pipe and the two links of the loop
   // fail; four files (empty, binary, UTF-16 cut short, one long line) give
-  // a warning for their empty events.
+  // a warning for their empty events, and the binary one another for the
+  // bytes no encoding could read.
   const auto lines = lines_of(report[1]);
   int done = 0, failed = 0, warned = 0;
   for (const auto& line : lines) {
@@ -92,7 +93,7 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
   }
   EXPECT_EQ(11, done);
   EXPECT_EQ(4, failed);
-  EXPECT_EQ(4, warned) << report[1];
+  EXPECT_EQ(5, warned) << report[1];
   EXPECT_EQ(done + failed + warned + 1, static_cast<int>(lines.size()));
   EXPECT_NE(std::string::npos, report[1].find("[完成] '" + in.string() + "/new\\nline.srt' -> '"));
   EXPECT_NE(std::string::npos, report[1].find("not-utf8-\\xff\\xc0.srt"));
