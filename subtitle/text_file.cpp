@@ -219,6 +219,8 @@ DecodedText wide_text(std::string_view bytes, size_t unit, bool big_endian) {
 
 DecodedText strictly_as(std::string_view bytes, const std::string& encoding) {
   DecodedText out;
+  // The detector knows encodings ICU does not (ISO-8859-16, VISCII).
+  if (!canonical_encoding(encoding)) return out;
   if (auto text = strict_decode(bytes, encoding.c_str())) {
     out.text = std::move(*text);
     normalize_line_ends(out.text);

@@ -141,6 +141,15 @@ TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
   }
 }
 
+// A fuzzed script that the detector calls ISO-8859-16, which ICU has no
+// converter for: the answer is passed over, not thrown.
+TEST(DecodeText, DetectorAnswerWithoutConverter) {
+  const std::string bytes = fixture("named-iso-8859-16.ass");
+  const DecodedText got = decode_bytes(bytes);
+  EXPECT_NE("", got.encoding);
+  EXPECT_TRUE(got.text.starts_with("[Script Info]\n"));
+}
+
 TEST(DecodeText, ForcedEncoding) {
   // A forced encoding wins over what detection would choose.
   EXPECT_EQ("\u6D93\uE15F\n", decode_bytes_as("\xE4\xB8\xAD\xE6\r\n", "GB18030").text);
