@@ -12,6 +12,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
+#include "subtitle/text_file.h"
 
 namespace core {
 namespace {
@@ -92,14 +93,18 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(std::vector<std::string>{path_for_log(cut) + "：解码时丢弃了 2 个无法识别的字节"},
             r.warnings);
-  EXPECT_NE(events_of(r).find(",,我们明天见\n"), std::string::npos) << events_of(r);
+  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(subtitle::kNativeLineEnd)),
+            std::string::npos)
+      << events_of(r);
 
   const std::string cyrillic = put("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");  // "Привет"
   job.encoding = "windows-1251";
   r = convert_file(cyrillic, out, job);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_NE(events_of(r).find(",,Привет\n"), std::string::npos) << events_of(r);
+  EXPECT_NE(events_of(r).find(",,Привет" + std::string(subtitle::kNativeLineEnd)),
+            std::string::npos)
+      << events_of(r);
 
   job.encoding = "UTF-8";
   r = convert_file(cyrillic, out, job);
