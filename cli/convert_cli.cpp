@@ -16,6 +16,7 @@
 #include "core/report.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/charset.h"
 #include "subtitle/notation.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
@@ -51,6 +52,10 @@ constexpr const char* kHelp =
     "      --wrap UNITS     wrap TXT and SRT lines at about UNITS per line (a CJK\n"
     "                       character counts 1, others 0.5)\n"
     "      --no-wrap        do not wrap\n"
+    "      --encoding NAME  read every input in this encoding (a name ICU knows:\n"
+    "                       GB18030, Big5, Shift_JIS, windows-1251, ...) instead\n"
+    "                       of finding each file's own; an input that is not valid\n"
+    "                       in it fails\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"
@@ -77,6 +82,7 @@ struct Options {
   std::optional<double> duration, gap, offset;
   std::optional<double> wrap;
   bool no_wrap = false;
+  std::string encoding;
   unsigned jobs = 0;
   bool quiet = false;
   bool help = false;
@@ -141,6 +147,10 @@ Options parse(const std::vector<std::string>& args) {
     } else if (name == "--no-wrap") {
       o.no_wrap = true;
       o.wrap.reset();
+    } else if (name == "--encoding") {
+      o.encoding = value();
+      if (!subtitle::canonical_encoding(o.encoding))
+        throw UsageError("unknown encoding \"" + o.encoding + "\"");
     } else if (name == "-j" || name == "--jobs") {
       const std::string text = value();
       const auto n = tmpl::to_integer_setting(tmpl::JsonValue(text));
@@ -236,6 +246,7 @@ Plan plan(const Options& o) {
   if (o.no_wrap) wrap.reset();
   p.job.wrap = wrap;
   p.job.txt_timing = [timing] { return timing; };
+  p.job.encoding = o.encoding;
 
   std::unordered_set<std::string> keys;
   for (const auto& input : o.inputs) {

@@ -347,4 +347,40 @@ TEST_F(ConvertCli, TemplateSettingsLineAndOverrides) {
   EXPECT_EQ(2, run({"-o", dir("out"), "-t", tpl, "-s", "Nope", txt}));
 }
 
+TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {
+  // 你今天晚上要去哪裡？ / 別擔心，一切都會好起來的。
+  const std::string big5 = write(
+      "big5.txt",
+      "\xA7\x41\xA4\xB5\xA4\xD1\xB1\xDF\xA4\x57\xAD\x6E\xA5\x68\xAD\xFE\xB8\xCC\xA1\x48\r\n"
+      "\xA7\x4F\xBE\xE1\xA4\xDF\xA1\x41\xA4\x40\xA4\xC1\xB3\xA3\xB7\x7C\xA6\x6E\xB0\x5F\xA8\xD3"
+      "\xAA\xBA\xA1\x43\r\n");
+  // Cut off inside the last character.
+  const std::string cut = write("cut.txt", "\xE4\xBD\xA0\xE5\xA5\xBD\xE5\xA5");
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", big5, cut}));
+  EXPECT_NE(std::string::npos, read("out/big5.ass").find(",,別擔心，一切都會好起來的。\n"));
+  EXPECT_NE(std::string::npos, read("out/cut.ass").find(",,你好\n"));
+  EXPECT_EQ("转换完成：成功 2，失败 0\n", out);
+  EXPECT_EQ("[警告] 解码时丢弃了 2 个无法识别的字节：" + cut + "\n", err);
+
+  // Forced: a file that is not valid in the encoding fails, the others are
+  // read in it whatever they look like.
+  const std::string koi8 = write("koi8.txt", "\xF0\xD2\xC9\xD7\xC5\xD4\n");  // Привет
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", "--encoding", "KOI8-R", koi8}));
+  EXPECT_NE(std::string::npos, read("out/koi8.ass").find(",,Привет\n"));
+  const std::string utf8 = write("utf8.txt", "Привет\n");
+  EXPECT_EQ(1, run({"-o", dir("out"), "-q", "--encoding", "UTF-8", utf8, koi8}));
+  EXPECT_NE(std::string::npos,
+            (out + err).find("[失败] " + koi8 +
+                             ": 按 UTF-8 编码无法读取：第 1 个字节起不是有效的 UTF-8 文本\n"))
+      << out + err;
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", "--encoding=big5", big5}));
+
+  EXPECT_EQ(2, run({"-o", dir("out"), "--encoding", "klingon", big5}));
+  EXPECT_EQ("velmora-convert: unknown encoding \"klingon\" (see --help)\n", err);
+  EXPECT_EQ(2, run({"-o", dir("out"), big5, "--encoding"}));
+
+  EXPECT_EQ(0, run({"--help"}));
+  EXPECT_NE(std::string::npos, out.find("--encoding NAME"));
+}
+
 }  // namespace

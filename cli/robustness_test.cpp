@@ -75,8 +75,9 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
 
   // 15 inputs: the unreadable file, the pipe and the two links of the loop
   // fail; four files (empty, binary, UTF-16 cut short, one long line) give
-  // a warning for their empty events. Done lines and the summary go to
-  // standard output, the rest to standard error.
+  // a warning for their empty events, and the binary one another for the
+  // bytes no encoding could read. Done lines and the summary go to standard
+  // output, the rest to standard error.
   int done = 0, failed = 0, warned = 0;
   for (const auto& line : lines_of(report[1])) {
     SCOPED_TRACE(line);
@@ -96,7 +97,7 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
   }
   EXPECT_EQ(11, done);
   EXPECT_EQ(4, failed);
-  EXPECT_EQ(4, warned) << report[2];
+  EXPECT_EQ(5, warned) << report[2];
   EXPECT_EQ(done + 1, static_cast<int>(lines_of(report[1]).size()));
   EXPECT_NE(std::string::npos, report[1].find("[完成] '" + in.string() + "/new\\nline.srt' -> '"));
   EXPECT_NE(std::string::npos, report[1].find("not-utf8-\\xff\\xc0.srt"));

@@ -201,11 +201,14 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
   try {
     std::string body;
     {
-      const std::string text = subtitle::safe_read_text(to_fs_path(in_path));
+      const subtitle::DecodedText text = subtitle::read_text(to_fs_path(in_path), job.encoding);
+      if (text.dropped_bytes)
+        result.warnings.push_back("解码时丢弃了 " + std::to_string(text.dropped_bytes) +
+                                  " 个无法识别的字节：" + path_for_log(in_path));
       const std::string extension = extension_of(in_path);
-      body = make_events(extension, text, job);
+      body = make_events(extension, text.text, job);
       if (extension == ".ass" && job.play_res)
-        if (const auto own = subtitle::read_play_res(text); own && *own != *job.play_res)
+        if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
           result.warnings.push_back("输入脚本的分辨率 " + play_res_text(*own) + " 与输出的 " +
                                     play_res_text(*job.play_res) +
                                     " 不同，其特效标签中的位置和大小仍按 " + play_res_text(*own) +

@@ -41,6 +41,9 @@ struct BatchJob {
   OwnInput own_input = OwnInput::ReplaceWithWarning;
   /// Asked anew for every TXT file; when it throws, that file fails.
   std::function<TxtTiming()> txt_timing = [] { return TxtTiming{}; };
+  /// The encoding (an ICU name) every input is read in; empty: each file's
+  /// own is found. An input it cannot read fails.
+  std::string encoding;
 };
 
 /// What became of one input.

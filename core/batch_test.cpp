@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
+#include "subtitle/text_file.h"
 #include "testing/files.h"
 
 namespace core {
@@ -221,6 +226,52 @@ TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
     EXPECT_EQ(subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(srt), "S", job.wrap),
               make_events(".srt", srt, job));
   }
+}
+
+// How an input's bytes were read shows in its result: bytes dropped are a
+// warning on a converted file, a forced encoding is used or fails the file.
+TEST(ConvertFile, DecodingReachesTheResult) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() /
+                       ("velmora-batch-decoding-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  auto put = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    return (dir / name).string();
+  };
+  auto events_of = [](const FileResult& r) {
+    std::ifstream in(to_fs_path(r.out_path), std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  BatchJob job;
+  job.style_name = "S";
+  const std::string out = (dir / "out").string();
+
+  // UTF-8 cut off inside its last character.
+  const std::string cut = put("cut.srt", "1\n00:00:01,000 --> 00:00:02,000\n我们明天见\xE8\xA7\n");
+  FileResult r = convert_file(cut, out, job);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(std::vector<std::string>{"解码时丢弃了 2 个无法识别的字节：" + path_for_log(cut)},
+            r.warnings);
+  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(subtitle::kNativeLineEnd)),
+            std::string::npos)
+      << events_of(r);
+
+  const std::string cyrillic = put("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");  // "Привет"
+  job.encoding = "windows-1251";
+  r = convert_file(cyrillic, out, job);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_TRUE(r.warnings.empty());
+  EXPECT_NE(events_of(r).find(",,Привет" + std::string(subtitle::kNativeLineEnd)),
+            std::string::npos)
+      << events_of(r);
+
+  job.encoding = "UTF-8";
+  r = convert_file(cyrillic, out, job);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ("按 UTF-8 编码无法读取：第 1 个字节起不是有效的 UTF-8 文本", r.error);
+
+  fs::remove_all(dir);
 }
 
 }  // namespace

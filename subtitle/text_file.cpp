@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
 #include <span>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
+#include "subtitle/charset.h"
 #include "subtitle/unicode_text.h"
 
 namespace subtitle {
@@ -77,39 +81,103 @@ Converter open_converter(const char* name) {
   return c;
 }
 
-std::optional<std::string> strict_gb18030(std::string_view bytes) {
-  const Converter gb = open_converter("GB18030");
+// The bytes in one encoding, stopping at the first byte sequence that makes
+// no character (its offset goes to `bad_at`). Line ends are left as stored.
+std::optional<std::string> strict_decode(std::string_view bytes, const char* encoding,
+                                         size_t* bad_at = nullptr) {
+  const Converter from = open_converter(encoding);
   const Converter utf8 = open_converter("UTF-8");
   UErrorCode err = U_ZERO_ERROR;
-  ucnv_setToUCallBack(gb.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
+  ucnv_setToUCallBack(from.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
 
-  // One GB18030 byte gives at most 1.5 UTF-8 bytes (two bytes give three).
+  // Enough for GB18030 and the CJK code pages (two bytes give at most three);
+  // single-byte code pages of letters beyond Latin need more, and grow.
   std::string text(bytes.size() + bytes.size() / 2 + 16, '\0');
   char* target = text.data();
   const char* source = bytes.data();
-  ucnv_convertEx(utf8.get(), gb.get(), &target, text.data() + text.size(), &source,
-                 bytes.data() + bytes.size(), nullptr, nullptr, nullptr, nullptr, true, true, &err);
-  if (U_FAILURE(err)) return std::nullopt;
+  UChar pivot[1024];
+  UChar* pivot_source = pivot;
+  UChar* pivot_target = pivot;
+  bool reset = true;
+  for (;;) {
+    err = U_ZERO_ERROR;
+    ucnv_convertEx(utf8.get(), from.get(), &target, text.data() + text.size(), &source,
+                   bytes.data() + bytes.size(), pivot, &pivot_source, &pivot_target,
+                   pivot + std::size(pivot), reset, true, &err);
+    reset = false;
+    if (err != U_BUFFER_OVERFLOW_ERROR) break;
+    const size_t used = static_cast<size_t>(target - text.data());
+    text.resize(text.size() * 2);
+    target = text.data() + used;
+  }
+  if (U_FAILURE(err)) {
+    if (bad_at) {
+      char invalid[32];
+      int8_t length = sizeof invalid;
+      UErrorCode ignored = U_ZERO_ERROR;
+      ucnv_getInvalidChars(from.get(), invalid, &length, &ignored);
+      const size_t end = static_cast<size_t>(source - bytes.data());
+      *bad_at = U_SUCCESS(ignored) && static_cast<size_t>(length) <= end ? end - length : end;
+    }
+    return std::nullopt;
+  }
   text.resize(static_cast<size_t>(target - text.data()));
-  normalize_line_ends(text);
   return text;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
+DecodedText lossy_utf8(std::string_view bytes) {
+  DecodedText out;
+  out.text.reserve(bytes.size());
   while (!bytes.empty()) {
     const size_t good = valid_utf8_prefix(bytes);
-    text.append(bytes.substr(0, good));
+    out.text.append(bytes.substr(0, good));
     // The byte at the stop starts no valid sequence; later bytes may.
+    if (good < bytes.size()) ++out.dropped_bytes;
     bytes.remove_prefix(std::min(good + 1, bytes.size()));
   }
-  return text;
+  return out;
+}
+
+// UTF-8 damaged in a few places, or cut off inside its last character (a
+// download or copy that stopped short), is still UTF-8: dropping the few bad
+// bytes keeps the rest of the text, where reading it in any other encoding
+// would garble all of it. Text in a legacy encoding forms valid multi-byte
+// UTF-8 sequences only by chance, far fewer of them than it has bytes that
+// form none (GB18030 text about one in seven, single-byte code pages almost
+// never); files that mix a legacy encoding with pasted UTF-8 come to a few
+// sequences per bad byte. Eight sequences for each bad byte is UTF-8 beyond
+// doubt.
+bool nearly_utf8(std::string_view bytes) {
+  const auto sequences_in = [](std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) == 0xC0;
+    }));
+  };
+  const size_t valid = valid_utf8_prefix(bytes);
+  size_t sequences = sequences_in(bytes.substr(0, valid));
+  std::string_view rest = bytes.substr(valid);
+  if (sequences > 0 && rest.size() < 4 && static_cast<unsigned char>(rest[0]) >= 0xC2 &&
+      static_cast<unsigned char>(rest[0]) <= 0xF4 &&
+      std::all_of(rest.begin() + 1, rest.end(),
+                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }))
+    return true;  // cut off
+  size_t bad = 0;
+  while (!rest.empty()) {
+    ++bad;
+    rest.remove_prefix(1);
+    // Even if every later pair of bytes made a sequence there would be too
+    // few: a legacy file stops here after a few bytes.
+    if (sequences + rest.size() / 2 < 8 * bad) return false;
+    const size_t good = valid_utf8_prefix(rest);
+    sequences += sequences_in(rest.substr(0, good));
+    rest.remove_prefix(good);
+  }
+  return sequences >= 8 * bad;
 }
 
 // UTF-16 or UTF-32 after the byte order mark; units that make no character
 // (lone surrogates, values beyond U+10FFFF, a cut-off last unit) are dropped.
-std::string wide_text(std::string_view bytes, size_t unit, bool big_endian) {
+DecodedText wide_text(std::string_view bytes, size_t unit, bool big_endian) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t count = bytes.size() / unit;
   auto unit_at = [&](size_t k) {
@@ -120,7 +188,10 @@ std::string wide_text(std::string_view bytes, size_t unit, bool big_endian) {
     }
     return v;
   };
-  std::string text;
+  DecodedText out;
+  out.encoding = std::string(unit == 2 ? "UTF-16" : "UTF-32") + (big_endian ? "BE" : "LE");
+  out.dropped_bytes = bytes.size() % unit;
+  std::string& text = out.text;
   text.reserve(bytes.size());
   for (size_t k = 0; k < count; ++k) {
     char32_t c = unit_at(k);
@@ -131,11 +202,14 @@ std::string wide_text(std::string_view bytes, size_t unit, bool big_endian) {
         ++k;
       }
     }
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+      out.dropped_bytes += unit;
+      continue;
+    }
     append_utf8(text, c);
   }
   normalize_line_ends(text);
-  return text;
+  return out;
 }
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
@@ -143,7 +217,19 @@ std::string wide_text(std::string_view bytes, size_t unit, bool big_endian) {
                              std::error_code(error ? error : EIO, std::generic_category()));
 }
 
-std::string decode_in_place(std::string&& bytes) {
+DecodedText strictly_as(std::string_view bytes, const std::string& encoding) {
+  DecodedText out;
+  // The detector knows encodings ICU does not (ISO-8859-16, VISCII).
+  if (!canonical_encoding(encoding)) return out;
+  if (auto text = strict_decode(bytes, encoding.c_str())) {
+    out.text = std::move(*text);
+    normalize_line_ends(out.text);
+    out.encoding = encoding;
+  }
+  return out;
+}
+
+DecodedText decode_in_place(std::string&& bytes) {
   const std::string_view view = bytes;
   // The UTF-32 little-endian mark begins with the UTF-16 one, so it is tested
   // first.
@@ -156,18 +242,58 @@ std::string decode_in_place(std::string&& bytes) {
   if (view.starts_with("\xFF\xFE")) return wide_text(view.substr(2), 2, false);
   if (view.starts_with("\xFE\xFF")) return wide_text(view.substr(2), 2, true);
 
-  if (strict_utf8(bytes)) return std::move(bytes);
-  if (auto text = strict_gb18030(bytes)) return std::move(*text);
+  if (strict_utf8(bytes)) return {std::move(bytes), "UTF-8", 0};
   // A byte order mark left in front would glue itself to the first line:
   // an SRT counter "1" would no longer be a counter and show on screen.
-  return lossy_utf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view);
+  const std::string_view unmarked = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view;
+  if (nearly_utf8(unmarked)) return lossy_utf8(unmarked);
+
+  const std::vector<std::string> detected = detected_encodings(view);
+  DecodedText gb = strictly_as(view, "GB18030");
+  if (!gb.encoding.empty()) {
+    // Most legacy files our users meet are GB2312 or GBK, and a detector
+    // guesses worst on the short ones: GB18030 stays unless the detector
+    // says otherwise and the text does not read as Chinese. Korean is the
+    // exception: its syllables sit on the rows of the common hanzi, so its
+    // GB18030 reading always looks Chinese and only the detector's
+    // character statistics tell the two apart.
+    if (detected.empty() || detected.front() == "GB18030") return gb;
+    if (detected.front() != "windows-949" && gb18030_looks_chinese(view)) return gb;
+  }
+  for (const std::string& encoding : detected) {
+    if (encoding == "GB18030") continue;
+    DecodedText text = strictly_as(view, encoding);
+    if (!text.encoding.empty()) return text;
+  }
+  if (!gb.encoding.empty()) return gb;
+  return lossy_utf8(unmarked);
 }
 
 }  // namespace
 
-std::string decode_text(std::string_view bytes) { return decode_in_place(std::string(bytes)); }
+DecodedText decode_bytes(std::string_view bytes) { return decode_in_place(std::string(bytes)); }
 
-std::string safe_read_text(const fs::path& path) {
+DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding) {
+  const std::optional<std::string> name = canonical_encoding(encoding);
+  if (!name) throw std::invalid_argument("unknown encoding " + std::string(encoding));
+  size_t bad_at = 0;
+  std::optional<std::string> text = strict_decode(bytes, name->c_str(), &bad_at);
+  if (!text) {
+    throw std::runtime_error("按 " + std::string(encoding) + " 编码无法读取：第 " +
+                             std::to_string(bad_at + 1) + " 个字节起不是有效的 " +
+                             std::string(encoding) + " 文本");
+  }
+  // A mark of the encoding (UTF-8's, or UTF-16's read by a converter that
+  // keeps it) is no part of the text.
+  normalize_line_ends(*text, std::string_view(*text).starts_with("\xEF\xBB\xBF") ? 3 : 0);
+  return {std::move(*text), *name, 0};
+}
+
+std::string decode_text(std::string_view bytes) { return decode_bytes(bytes).text; }
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
   std::error_code ec;
   const fs::file_status kind = fs::status(path, ec);
   if (fs::is_directory(kind)) fail("cannot read a folder as a file", path, EISDIR);
@@ -190,8 +316,18 @@ std::string safe_read_text(const fs::path& path) {
     bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   if (in.bad()) fail("cannot read file", path, errno);
+  return bytes;
+}
+
+}  // namespace
+
+DecodedText read_text(const fs::path& path, std::string_view encoding) {
+  std::string bytes = read_bytes(path);
+  if (!encoding.empty()) return decode_bytes_as(bytes, encoding);
   return decode_in_place(std::move(bytes));
 }
+
+std::string safe_read_text(const fs::path& path) { return read_text(path).text; }
 
 namespace {
 

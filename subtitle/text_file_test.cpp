@@ -1,10 +1,13 @@
 #include "subtitle/text_file.h"
 
 #include <gtest/gtest.h>
+#include <unicode/ucnv.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,19 +40,19 @@ TEST(DecodeText, ChainOfEncodings) {
       {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
       {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
       {"gb18030 four bytes", "\x95\x32\x82\x36\r", "\U00020000\n"},
-      // One damaged byte of UTF-8 "中文字幕": GB18030 accepts the bytes, so the
-      // text comes out garbled rather than short.
-      {"damaged utf-8 as gb18030", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95",
-       "\u6D93\uE15F\u6705\u701B\u6940\u7BB7"},
-      // Bytes GB18030 refuses as well: undecodable bytes are dropped and
-      // nothing else is touched, line ends and mark included.
+      // UTF-8 with a damaged sequence stays UTF-8: read in any other
+      // encoding the whole text would be garbled, not one character.
+      {"damaged utf-8", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95，我们明天见。",
+       "中A字幕，我们明天见。"},
+      // Stray bytes beside valid UTF-8 are dropped and nothing else is
+      // touched, line ends and mark included.
       {"byte 80",
        "a\x80\xE4\xB8\xAD"
-       "b\r\n",
-       "a中b\r\n"},
-      {"byte FF", "\xFF\xE4\xB8\xAD\r", "中\r"},
+       "b\r\n我们明天见面。",
+       "a中b\r\n我们明天见面。"},
+      {"byte FF", "\xFF\xE4\xB8\xAD\r我们明天见面。", "中\r我们明天见面。"},
       {"cut off at the end", "\xE4\xB8\xAD\xE4\xB8", "中"},
-      {"encoded surrogate", "x\xED\xA0\x80y", "xy"},
+      {"encoded surrogate", "中x\xED\xA0\x80y文字，我们明天见面吧。", "中xy文字，我们明天见面吧。"},
       {"mark dropped in the last step too",
        "\xEF\xBB\xBF"
        "a\xFF",
@@ -74,6 +77,109 @@ TEST(DecodeText, ChainOfEncodings) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.text, decode_text(c.bytes));
+  }
+}
+
+// What each step reports beside the text: the encoding read and the bytes
+// dropped, which the batch turns into a warning.
+TEST(DecodeText, ReportsEncodingAndDroppedBytes) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+    size_t dropped;
+  } cases[] = {
+      {"utf-8", "\xEF\xBB\xBF中文", "UTF-8", 0},
+      {"gb18030", "\xD6\xD0\xCE\xC4", "GB18030", 0},
+      {"no encoding reads it whole", "\x80\x81\xFF", "", 3},
+      {"cut-off utf-8", "中文字幕\xE4\xB8", "", 2},
+      {"utf-16 odd byte and lone surrogate", "\xFF\xFE\x00\xD8x\0y"s, "UTF-16LE", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText got = decode_bytes(c.bytes);
+    EXPECT_EQ(c.encoding, got.encoding);
+    EXPECT_EQ(c.dropped, got.dropped_bytes);
+  }
+}
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(fs::path(VELMORA_SOURCE_DIR) / "testdata" / "encodings" / name,
+                   std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Short subtitles as users receive them, made with iconv from the UTF-8
+// originals beside them (testdata/encodings/make.sh). Short files are where
+// a detector errs, and where GB18030 takes Big5 or Shift-JIS bytes as its own.
+TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
+  const struct {
+    const char* file;
+    const char* original;
+    const char* encoding;
+  } cases[] = {
+      {"zh-hans.gbk.srt", "zh-hans.srt", "GB18030"},
+      {"zh-hant.big5.srt", "zh-hant.srt", "BIG5"},
+      {"ja.shift_jis.srt", "ja.srt", "SHIFT_JIS"},
+      {"ko.euc-kr.srt", "ko.srt", "windows-949"},
+      {"cs.windows-1250.srt", "cs.srt", "WINDOWS-1250"},
+      {"pl.windows-1250.srt", "pl.srt", "WINDOWS-1250"},
+      {"ru.windows-1251.srt", "ru.srt", "WINDOWS-1251"},
+      {"ru.koi8-r.srt", "ru.srt", "KOI8-R"},
+      {"fr.windows-1252.srt", "fr.srt", "windows-1252"},
+      {"de.windows-1252.srt", "de.srt", "windows-1252"},
+      {"es.windows-1252.srt", "es.srt", "windows-1252"},
+      {"ar.windows-1256.srt", "ar.srt", "WINDOWS-1256"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const DecodedText got = decode_bytes(fixture(c.file));
+    EXPECT_EQ(decode_text(fixture(c.original)), got.text);
+    EXPECT_EQ(c.encoding, got.encoding);
+    EXPECT_EQ(0u, got.dropped_bytes);
+  }
+}
+
+// A fuzzed script that the detector calls ISO-8859-16, which ICU has no
+// converter for: the answer is passed over, not thrown.
+TEST(DecodeText, DetectorAnswerWithoutConverter) {
+  const std::string bytes = fixture("named-iso-8859-16.ass");
+  const DecodedText got = decode_bytes(bytes);
+  EXPECT_NE("", got.encoding);
+  EXPECT_TRUE(got.text.starts_with("[Script Info]\n"));
+}
+
+TEST(DecodeText, ForcedEncoding) {
+  // A forced encoding wins over what detection would choose.
+  EXPECT_EQ("\u6D93\uE15F\n", decode_bytes_as("\xE4\xB8\xAD\xE6\r\n", "GB18030").text);
+  EXPECT_EQ("Grüße\n", decode_bytes_as("Gr\xFC\xDF"
+                                       "e\r",
+                                       "latin1")
+                           .text);
+  EXPECT_EQ(decode_text(fixture("ru.srt")),
+            decode_bytes_as(fixture("ru.koi8-r.srt"), "koi8-r").text);
+  // Its byte order mark is no part of the text.
+  EXPECT_EQ("a\n", decode_bytes_as("\xEF\xBB\xBF"
+                                   "a\r\n",
+                                   "UTF-8")
+                       .text);
+  EXPECT_EQ("a", decode_bytes_as("\xFF\xFE"
+                                 "a\0"s,
+                                 "UTF-16")
+                     .text);
+
+  EXPECT_THROW(decode_bytes_as("a", "no-such-encoding"), std::invalid_argument);
+  EXPECT_THROW(decode_bytes_as("a", ""), std::invalid_argument);
+  // Bytes the encoding cannot read fail, naming the encoding and where.
+  try {
+    decode_bytes_as(
+        "ab\xFF"
+        "c",
+        "UTF-8");
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ("按 UTF-8 编码无法读取：第 3 个字节起不是有效的 UTF-8 文本", std::string(e.what()));
   }
 }
 
@@ -242,6 +348,59 @@ TEST(TextFileCorpus, EncodingsOfOneSubtitleAgree) {
   }
   const std::string gb = safe_read_text(corpus / "cdown-srt__srt_tools__tests__files__gb2312.srt");
   EXPECT_NE(gb.find("宇宙守护神  保护我们远离邪恶\n"), std::string::npos) << gb;
+}
+
+// Detection must not change a file that was read right before it came: every
+// UTF-8 file of the corpus reads as UTF-8, every GB2312 or GBK file as
+// GB18030, byte for byte as the plain decoders give them. The files that are
+// neither, with their true encodings, are listed in testdata/encodings.
+TEST(TextFileCorpus, UnchangedForUtf8AndGbFiles) {
+  const fs::path corpus = VELMORA_CORPUS_DIR;
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::map<std::string, std::string> legacy;
+  std::ifstream list(fs::path(VELMORA_SOURCE_DIR) / "testdata" / "encodings" / "corpus.txt");
+  for (std::string line; std::getline(list, line);) {
+    if (!line.empty() && line[0] != '#')
+      legacy[line.substr(0, line.find('\t'))] = line.substr(line.find('\t') + 1);
+  }
+
+  size_t utf8 = 0, gb = 0;
+  for (const auto& e : fs::recursive_directory_iterator(corpus)) {
+    if (!e.is_regular_file() || e.path().filename() == "SOURCES.md") continue;
+    const std::string name = fs::relative(e.path(), corpus).generic_string();
+    SCOPED_TRACE(name);
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto found = legacy.find(name);
+    const std::string truth = found == legacy.end() ? "UTF-8" : found->second;
+    if (truth != "UTF-8" && truth != "GB18030") continue;
+    (truth == "UTF-8" ? utf8 : gb) += 1;
+
+    // The plain reading: ICU straight to UTF-8, a leading mark dropped, CR LF
+    // and lone CR to LF.
+    UErrorCode err = U_ZERO_ERROR;
+    std::string expected(bytes.size() * 2 + 16, '\0');
+    const int32_t length =
+        ucnv_convert("UTF-8", truth.c_str(), expected.data(), static_cast<int32_t>(expected.size()),
+                     bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+    ASSERT_TRUE(U_SUCCESS(err)) << "not " << truth << ": " << u_errorName(err);
+    expected.resize(static_cast<size_t>(length));
+    if (expected.starts_with("\xEF\xBB\xBF")) expected.erase(0, 3);
+    std::string plain;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      if (expected[i] != '\r') {
+        plain += expected[i];
+        continue;
+      }
+      plain += '\n';
+      if (i + 1 < expected.size() && expected[i + 1] == '\n') ++i;
+    }
+    const DecodedText got = decode_bytes(bytes);
+    EXPECT_EQ(plain, got.text);
+    EXPECT_EQ(truth, got.encoding);
+  }
+  EXPECT_GT(utf8, 50u);
+  EXPECT_EQ(3u, gb);
 }
 
 }  // namespace

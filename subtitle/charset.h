@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace subtitle {
+
+/// The encodings to try, best first, for bytes that are neither UTF-8 nor
+/// marked UTF-16/32, as ICU converter names: what the charset detector
+/// (uchardet) makes of them, widened where Windows code pages are what such
+/// files really use ("ISO-8859-1" gives "windows-1252", then "ISO-8859-1").
+/// Empty when the detector has no answer.
+std::vector<std::string> detected_encodings(std::string_view bytes);
+
+/// Whether the GB18030 reading of the bytes looks like Chinese text: of its
+/// multi-byte characters, enough are GB2312's punctuation or its level-1
+/// (common) hanzi. Bytes of Big5, Shift-JIS or single-byte Latin code pages
+/// that happen to form valid GB18030 fall mostly outside those rows.
+bool gb18030_looks_chinese(std::string_view bytes);
+
+/// ICU's own name of an encoding given by any of its names, or nothing when
+/// ICU has no converter of that name.
+std::optional<std::string> canonical_encoding(std::string_view name);
+
+}  // namespace subtitle
