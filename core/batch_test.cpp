@@ -236,12 +236,11 @@ TEST(ConvertFile, DecodingReachesTheResult) {
                        ("velmora-batch-decoding-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
   auto put = [&](const char* name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
+    testing_support::write_bytes(dir / name, bytes);
     return (dir / name).string();
   };
   auto events_of = [](const FileResult& r) {
-    std::ifstream in(to_fs_path(r.out_path), std::ios::binary);
-    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return testing_support::read_bytes(to_fs_path(r.out_path));
   };
   BatchJob job;
   job.style_name = "S";

@@ -16,6 +16,8 @@
 #include <sys/resource.h>
 #endif
 
+#include "testing/files.h"
+
 namespace subtitle {
 namespace {
 
@@ -104,10 +106,9 @@ TEST(DecodeText, ReportsEncodingAndDroppedBytes) {
 }
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(fs::path(VELMORA_SOURCE_DIR) / "testdata" / "encodings" / name,
-                   std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const fs::path path = fs::path(VELMORA_SOURCE_DIR) / "testdata" / "encodings" / name;
+  EXPECT_TRUE(fs::is_regular_file(path)) << name;
+  return testing_support::read_bytes(path);
 }
 
 // Short subtitles as users receive them, made with iconv from the UTF-8
@@ -220,10 +221,7 @@ class TextFileTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
 
-  static std::string bytes_of(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
+  static std::string bytes_of(const fs::path& p) { return testing_support::read_bytes(p); }
   static void put(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
   }
@@ -369,8 +367,7 @@ TEST(TextFileCorpus, UnchangedForUtf8AndGbFiles) {
     if (!e.is_regular_file() || e.path().filename() == "SOURCES.md") continue;
     const std::string name = fs::relative(e.path(), corpus).generic_string();
     SCOPED_TRACE(name);
-    std::ifstream in(e.path(), std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes = testing_support::read_bytes(e.path());
     const auto found = legacy.find(name);
     const std::string truth = found == legacy.end() ? "UTF-8" : found->second;
     if (truth != "UTF-8" && truth != "GB18030") continue;
