@@ -187,7 +187,9 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
         convert_file(in, plan_outputs(inputs, path("out"), kNativePathStyle, file_key).at(0), job);
     EXPECT_EQ(c.ok, r.ok) << r.error;
     EXPECT_EQ(in, r.out_path);
-    const std::string now = testing_support::read_bytes(root / "out" / "s.ass");
+    // Written with the platform's line ends.
+    std::string now = testing_support::read_bytes(root / "out" / "s.ass");
+    std::erase(now, '\r');
     if (c.ok) {
       EXPECT_EQ(c.warnings, r.warnings);
       EXPECT_EQ(0u, now.find(job.header));
