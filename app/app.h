@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/dialogs.h"
-#include "app/settings.h"
+#include "tk/dialogs.h"
+#include "tk/settings.h"
 #include "tk/interp.h"
 
 namespace velmora {

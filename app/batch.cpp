@@ -8,7 +8,7 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
-#include "template/workflow_settings.h"
+#include "app/template_settings.h"
 
 namespace velmora {
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "app/app.h"
-#include "app/font_names.h"
+#include "core/font_names.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "app/win_drop.h"
+#include "tk/win_drop.h"
 #include "core/input_paths.h"
 
 namespace velmora {
@@ -69,7 +69,7 @@ void load_drop_extension([[maybe_unused]] tk::Interp& interp) {
 
 bool App::drops_available() {
 #ifdef _WIN32
-  // There is no tkdnd for Windows; our own layer (app/win_drop.h) takes drops.
+  // There is no tkdnd for Windows; our own layer (tk/win_drop.h) takes drops.
   return true;
 #else
   try {

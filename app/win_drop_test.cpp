@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "app/win_drop.h"
+#include "tk/win_drop.h"
 #include "core/input_paths.h"
 #include "testing/gui_fixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/app.h"
 #include "template/settings_line.h"
-#include "template/workflow_settings.h"
+#include "app/template_settings.h"
 #include "tk/interp.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "subtitle/srt_reader.h"
+#include "subtitle/srt_tags.h"
 #include "subtitle/unicode_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/settings.h"
+#include "tk/settings.h"
 #include "fuzz/fuzz_check.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/notation.h"

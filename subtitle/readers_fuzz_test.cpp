@@ -9,6 +9,7 @@
 
 #include "subtitle/ass_reader.h"
 #include "subtitle/srt_reader.h"
+#include "subtitle/srt_tags.h"
 
 namespace subtitle {
 namespace {

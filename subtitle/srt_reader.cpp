@@ -11,264 +11,12 @@
 #include <utility>
 
 #include "subtitle/notation.h"
+#include "subtitle/srt_tags.h"
 #include "subtitle/unicode_text.h"
 
 namespace subtitle {
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Formatting tags
-
-struct FontState {
-  // Empty means "as the style says".
-  std::string color, face, size;
-};
-
-// What one <font> tag changed, so that its </font> can put it back.
-struct FontFrame {
-  bool color = false, face = false, size = false;
-  FontState before;
-};
-
-bool is_tag_blank(char c) { return c == ' ' || c == '\t'; }
-
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ci(std::string_view a, std::string_view lower_b) {
-  if (a.size() != lower_b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower_b[i]) return false;
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-struct NamedColor {
-  std::string_view name;
-  std::string_view rgb;
-};
-
-// The sixteen colour names of HTML 4, which subtitle editors offer.
-constexpr NamedColor HTML_COLORS[] = {
-    {"black", "000000"},  {"silver", "C0C0C0"}, {"gray", "808080"},   {"white", "FFFFFF"},
-    {"maroon", "800000"}, {"red", "FF0000"},    {"purple", "800080"}, {"fuchsia", "FF00FF"},
-    {"green", "008000"},  {"lime", "00FF00"},   {"olive", "808000"},  {"yellow", "FFFF00"},
-    {"navy", "000080"},   {"blue", "0000FF"},   {"teal", "008080"},   {"aqua", "00FFFF"},
-};
-
-// "#RRGGBB", "RRGGBB" or a colour name to "&HBBGGRR&"; nullopt otherwise.
-std::optional<std::string> html_color_to_ass(std::string_view value) {
-  for (const NamedColor& c : HTML_COLORS)
-    if (equals_ci(value, c.name)) value = c.rgb;
-  if (value.starts_with('#')) value.remove_prefix(1);
-  if (value.size() != 6) return std::nullopt;
-  std::string out = "&H";
-  for (size_t pair : {4, 2, 0}) {
-    for (size_t k = pair; k < pair + 2; ++k) {
-      const int v = hex_value(value[k]);
-      if (v < 0) return std::nullopt;
-      out.push_back("0123456789ABCDEF"[v]);
-    }
-  }
-  out.push_back('&');
-  return out;
-}
-
-std::optional<std::string> font_face(std::string_view value) {
-  value = trim(value);
-  // These would end or break the override block the name goes into.
-  if (value.empty() || value.find_first_of("{}\\") != std::string_view::npos) return std::nullopt;
-  return std::string(value);
-}
-
-std::optional<std::string> font_size(std::string_view value) {
-  value = trim(value);
-  size_t i = 0;
-  while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
-  if (i == 0) return std::nullopt;
-  if (i < value.size() && value[i] == '.') {
-    const size_t point = i++;
-    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
-    if (i == point + 1) return std::nullopt;
-  }
-  if (i != value.size()) return std::nullopt;
-  return std::string(value);
-}
-
-class TagTranslator {
- public:
-  // Each text starts with nothing open: ASS starts every event afresh.
-  void run(std::string_view text, std::string& out) {
-    std::fill(std::begin(depth_), std::end(depth_), 0);
-    font_ = FontState();
-    fonts_.clear();
-    size_t copied = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const char c = text[i];
-      if (c != '<' && c != '{') continue;
-      if (c == '{') {
-        // An override block of the author's own passes untouched.
-        const size_t close = text.find('}', i + 1);
-        if (close != std::string_view::npos) i = close;
-        continue;
-      }
-      out.append(text, copied, i - copied);
-      const size_t end = translate_tag(text, i, out);
-      if (end == i) {
-        out.push_back('<');
-      } else {
-        i = end - 1;
-      }
-      copied = i + 1;
-    }
-    out.append(text, copied, text.size() - copied);
-  }
-
- private:
-  // Translates the tag that starts at text[at] ('<') into out and returns the
-  // position after it, or returns `at` (writing nothing) when it is no tag
-  // that we know.
-  size_t translate_tag(std::string_view text, size_t at, std::string& out) {
-    const size_t n = text.size();
-    size_t j = at + 1;
-    const bool closing = j < n && text[j] == '/';
-    if (closing) ++j;
-    const size_t name_start = j;
-    while (j < n && is_ascii_letter(text[j])) ++j;
-    const std::string_view name = text.substr(name_start, j - name_start);
-    auto tag_end = [&](size_t k) -> size_t {
-      while (k < n && is_tag_blank(text[k])) ++k;
-      return k < n && text[k] == '>' ? k + 1 : at;
-    };
-
-    static constexpr std::string_view kToggles = "ibus";
-    if (name.size() == 1 && kToggles.find(lower(name[0])) != std::string_view::npos) {
-      const size_t end = tag_end(j);
-      if (end == at) return at;
-      const char letter = lower(name[0]);
-      int& depth = depth_[kToggles.find(letter)];
-      if (!closing) {
-        ++depth;
-        out.append("{\\").append(1, letter).append("1}");
-      } else if (depth > 1) {
-        // Still inside an outer tag of the same kind.
-        --depth;
-      } else {
-        depth = 0;
-        out.append("{\\").append(1, letter).append("0}");
-      }
-      return end;
-    }
-    if (equals_ci(name, "br") && !closing) {
-      size_t k = j;
-      while (k < n && is_tag_blank(text[k])) ++k;
-      if (k < n && text[k] == '/') ++k;
-      const size_t end = tag_end(k);
-      if (end != at) out.append("\\N");
-      return end;
-    }
-    if (!equals_ci(name, "font")) return at;
-    if (closing) {
-      const size_t end = tag_end(j);
-      if (end != at) close_font(out);
-      return end;
-    }
-    return open_font(text, at, j, out);
-  }
-
-  size_t open_font(std::string_view text, size_t at, size_t j, std::string& out) {
-    const size_t n = text.size();
-    if (j < n && !is_tag_blank(text[j]) && text[j] != '>') return at;
-    attributes_.clear();
-    for (;;) {
-      while (j < n && is_tag_blank(text[j])) ++j;
-      if (j >= n) return at;
-      if (text[j] == '>') break;
-      const size_t name_start = j;
-      while (j < n && (is_ascii_letter(text[j]) || text[j] == '-' || text[j] == '_')) ++j;
-      if (j == name_start) return at;
-      const std::string_view name = text.substr(name_start, j - name_start);
-      while (j < n && is_tag_blank(text[j])) ++j;
-      std::string_view value;
-      if (j < n && text[j] == '=') {
-        ++j;
-        while (j < n && is_tag_blank(text[j])) ++j;
-        if (j < n && (text[j] == '"' || text[j] == '\'')) {
-          const size_t close = text.find(text[j], j + 1);
-          if (close == std::string_view::npos) return at;
-          value = text.substr(j + 1, close - j - 1);
-          j = close + 1;
-        } else {
-          const size_t start = j;
-          while (j < n && !is_tag_blank(text[j]) && text[j] != '>') ++j;
-          value = text.substr(start, j - start);
-        }
-      }
-      attributes_.emplace_back(name, value);
-    }
-
-    // A value we cannot express (an unknown colour name, say) changes
-    // nothing, but the tag itself still goes: shown on screen it helps no one.
-    FontFrame frame;
-    frame.before = font_;
-    for (const auto& [name, value] : attributes_) {
-      if (equals_ci(name, "color")) {
-        if (auto c = html_color_to_ass(value)) {
-          frame.color = true;
-          font_.color = *c;
-          out.append("{\\c").append(*c).append("}");
-        }
-      } else if (equals_ci(name, "face")) {
-        if (auto f = font_face(value)) {
-          frame.face = true;
-          font_.face = *f;
-          out.append("{\\fn").append(*f).append("}");
-        }
-      } else if (equals_ci(name, "size")) {
-        if (auto s = font_size(value)) {
-          frame.size = true;
-          font_.size = *s;
-          out.append("{\\fs").append(*s).append("}");
-        }
-      }
-    }
-    fonts_.push_back(std::move(frame));
-    return j + 1;
-  }
-
-  void close_font(std::string& out) {
-    // A stray </font> has nothing to restore.
-    if (fonts_.empty()) return;
-    const FontFrame frame = std::move(fonts_.back());
-    fonts_.pop_back();
-    if (frame.color) {
-      font_.color = frame.before.color;
-      out.append("{\\c").append(font_.color).append("}");
-    }
-    if (frame.face) {
-      font_.face = frame.before.face;
-      out.append("{\\fn").append(font_.face).append("}");
-    }
-    if (frame.size) {
-      font_.size = frame.before.size;
-      out.append("{\\fs").append(font_.size).append("}");
-    }
-  }
-
-  int depth_[4] = {};  // open <i>, <b>, <u>, <s>
-  FontState font_;
-  std::vector<FontFrame> fonts_;
-  // Kept between tags and texts to spare an allocation for each.
-  std::vector<std::pair<std::string_view, std::string_view>> attributes_;
-};
 
 // ---------------------------------------------------------------------------
 // Blocks and time lines
@@ -497,7 +245,7 @@ class BlockReader {
     entry_.end = std::move(times->end);
     entry_.text.clear();
     if (has_tag_start(text)) {
-      tags_.run(text, entry_.text);
+      tags_.append(text, entry_.text);
       // A tag that stands for nothing ("<font>") can leave blanks at an end,
       // or no text at all: such a subtitle has nothing to show.
       const std::string_view shown = trim_fast(entry_.text);
@@ -512,17 +260,10 @@ class BlockReader {
   const std::function<void(SrtEntry&)>& take_;
   SrtEntry entry_;
   std::string joined_;
-  TagTranslator tags_;
+  SrtTagTranslator tags_;
 };
 
 }  // namespace
-
-std::string srt_tags_to_ass(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 16);
-  TagTranslator().run(text, out);
-  return out;
-}
 
 std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text) {
   std::vector<SrtEntry> out;

@@ -25,9 +25,4 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
 /// from the entry. Never throws, but for what `take` throws.
 void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
 
-/// SRT formatting tags (<i>, <b>, <u>, <s>, <br>, <font color/face/size>) as
-/// ASS override blocks. Anything else, ASS override blocks included, stays as
-/// it is. Never throws.
-std::string srt_tags_to_ass(std::string_view text);
-
 }  // namespace subtitle

@@ -189,52 +189,5 @@ TEST(ParseSrt, EndTimesReadAsStartTimes) {
   }
 }
 
-TEST(SrtTags, Translation) {
-  struct Case {
-    const char* in;
-    const char* out;
-  };
-  const Case cases[] = {
-      {"<i>Hello</i>", "{\\i1}Hello{\\i0}"},
-      {"<B>b</B> <U>u</u> <S>s</s>", "{\\b1}b{\\b0} {\\u1}u{\\u0} {\\s1}s{\\s0}"},
-      // Mis-nested toggles still switch each one off.
-      {"<b><i>x</b></i>", "{\\b1}{\\i1}x{\\b0}{\\i0}"},
-      // An inner close keeps the outer one in force.
-      {"<i>a<i>b</i>c</i>d", "{\\i1}a{\\i1}bc{\\i0}d"},
-      {"a</i>b", "a{\\i0}b"},
-      {"a<br>b<BR/>c<br />d", "a\\Nb\\Nc\\Nd"},
-      {"<font color=\"#FF8000\">x</font>", "{\\c&H0080FF&}x{\\c}"},
-      {"<font color='ff8000'>x</font>", "{\\c&H0080FF&}x{\\c}"},
-      {"<FONT COLOR=Red>x</FONT>", "{\\c&H0000FF&}x{\\c}"},
-      {"<font color = aqua >x</font>", "{\\c&HFFFF00&}x{\\c}"},
-      {"<font face=\"Times New Roman\" size=20>x</font>",
-       "{\\fnTimes New Roman}{\\fs20}x{\\fn}{\\fs}"},
-      // Nested fonts unwind to what the outer one set.
-      {"<font color=red>a<font color=blue size='20'>b</font>c</font>d",
-       "{\\c&H0000FF&}a{\\c&HFF0000&}{\\fs20}b{\\c&H0000FF&}{\\fs}c{\\c}d"},
-      {"<font color=red>a<font face=Arial>b</font>c</font>",
-       "{\\c&H0000FF&}a{\\fnArial}b{\\fn}c{\\c}"},
-      // Values we cannot express change nothing; the tag still goes.
-      {"<font color=brown size=24>x</font>", "{\\fs24}x{\\fs}"},
-      {"<font color=#FFF face='a}b' size=big>x</font>", "x"},
-      {"<font>x</font></font>", "x"},
-      // Not tags of ours: left as text.
-      {"I <3 you", "I <3 you"},
-      {"<c.yellow>x</c>", "<c.yellow>x</c>"},
-      {"<ggg>x</ggg> <fontx>y", "<ggg>x</ggg> <fontx>y"},
-      {"a < b > c <i", "a < b > c <i"},
-      {"<font color=\"red>x", "<font color=\"red>x"},
-      {"< i>x</ i>", "< i>x</ i>"},
-      // The author's own override blocks stay as they are.
-      {"{\\an8}<i>x</i>", "{\\an8}{\\i1}x{\\i0}"},
-      {"{<i>}x", "{<i>}x"},
-      {"{ <i>x", "{ {\\i1}x"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(srt_tags_to_ass(c.in), c.out);
-  }
-}
-
 }  // namespace
 }  // namespace subtitle

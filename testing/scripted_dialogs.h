@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialogs.h"
+#include "tk/dialogs.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "tk/settings.h"
 
 #include <cmath>
 #include <stdexcept>

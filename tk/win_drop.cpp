@@ -1,6 +1,6 @@
 #ifdef _WIN32
 
-#include "app/win_drop.h"
+#include "tk/win_drop.h"
 
 // clang-format off
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "app/font_names.h"
+#include "core/font_names.h"
 
 #include <gtest/gtest.h>
 

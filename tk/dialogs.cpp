@@ -1,4 +1,4 @@
-#include "app/dialogs.h"
+#include "tk/dialogs.h"
 
 #include <stdexcept>
 

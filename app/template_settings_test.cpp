@@ -1,4 +1,4 @@
-#include "template/workflow_settings.h"
+#include "app/template_settings.h"
 
 #include <gtest/gtest.h>
 

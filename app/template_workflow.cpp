@@ -15,7 +15,7 @@
 #include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
 #include "template/template_style.h"
-#include "template/workflow_settings.h"
+#include "app/template_settings.h"
 
 namespace velmora {
 
