@@ -10,10 +10,10 @@
 int main(int, char** argv) {
   Tcl_FindExecutable(argv[0]);
   try {
-    tk::Interp interp;
+    velmora::tk::Interp interp;
     try {
       interp.init_tk();
-    } catch (const tk::Error& e) {
+    } catch (const velmora::tk::Error& e) {
       std::cerr << "velmora: cannot open a window (" << e.what() << ")" << std::endl;
       return 1;
     }

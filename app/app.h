@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "tk/dialogs.h"
-#include "tk/settings.h"
 #include "tk/interp.h"
+#include "tk/settings.h"
 
 namespace velmora {
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-using testing_support::AppTest;
-using testing_support::LateAppTest;
+using velmora::testing_support::AppTest;
+using velmora::testing_support::LateAppTest;
 
 TEST_F(AppTest, StartsWithEveryDefault) {
   const std::vector<std::pair<std::string, std::string>> expected = {

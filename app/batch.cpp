@@ -3,12 +3,12 @@
 #include <filesystem>
 
 #include "app/app.h"
+#include "app/template_settings.h"
 #include "core/input_paths.h"
 #include "core/report.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
-#include "app/template_settings.h"
 
 namespace velmora {
 

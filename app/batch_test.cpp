@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::AppTest;
+using velmora::testing_support::AppTest;
 
 // What joins the output folder and a file name in the log.
 const std::string kSep{static_cast<char>(fs::path::preferred_separator)};
@@ -24,7 +24,7 @@ class BatchTest : public AppTest {
   // Inputs and an output folder, as the user would choose them.
   void choose(const std::vector<std::string>& inputs) {
     app->_add_input_paths(inputs);
-    app->output_dir = core::from_fs_path(fs::current_path() / "out");
+    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     interp->call({app->txt_log, "delete", "1.0", "end"});
   }
   std::vector<std::string> boxes() {
@@ -40,7 +40,7 @@ TEST_F(BatchTest, NoticesComeInOrderAndStopTheBatch) {
   app->_add_input_paths({write("a.srt", kSrt)});
   interp->call({app->txt_log, "delete", "1.0", "end"});
   app->convert_all();  // no output folder
-  app->output_dir = core::from_fs_path(fs::current_path() / "out");
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->use_template.set(1);
   app->convert_all();  // template mode without a template
   app->ass_template_block = "[V4+ Styles]\nStyle: Sign,Arial,20";
@@ -208,10 +208,11 @@ TEST_F(BatchTest, TheWindowAndTheConverterWriteTheSameBytes) {
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,X,,0,0,0,,hi\n")};
   choose(inputs);
   app->convert_all();
-  std::vector<std::string> args{"-q", "-o", core::from_fs_path(fs::current_path() / "cli")};
+  std::vector<std::string> args{"-q", "-o",
+                                velmora::core::from_fs_path(fs::current_path() / "cli")};
   args.insert(args.end(), inputs.begin(), inputs.end());
   std::ostringstream report, err;
-  ASSERT_EQ(0, cli::run(args, report, err)) << err.str();
+  ASSERT_EQ(0, velmora::cli::run(args, report, err)) << err.str();
   for (const char* name : {"a.ass", "b.ass", "c.ass"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(out(name), read(fs::current_path() / "cli" / name));

@@ -4,7 +4,7 @@
 
 namespace {
 
-using testing_support::AppTest;
+using velmora::testing_support::AppTest;
 
 class ChoosersTest : public AppTest {
  protected:

@@ -1,8 +1,8 @@
 #include <algorithm>
 
 #include "app/app.h"
-#include "tk/win_drop.h"
 #include "core/input_paths.h"
+#include "tk/win_drop.h"
 
 namespace velmora {
 

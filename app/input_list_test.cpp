@@ -10,8 +10,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::AppTest;
-using testing_support::LateAppTest;
+using velmora::testing_support::AppTest;
+using velmora::testing_support::LateAppTest;
 
 class InputListTest : public AppTest {
  protected:
@@ -64,7 +64,7 @@ TEST_F(InputListTest, AddingFilesByDialogKeepsEachFileOnce) {
 
   // The same file again, in another spelling of its path.
   const fs::path dir = fs::path(ep1).parent_path();
-  dialogs->path_lists.push_back({core::from_fs_path(dir) + "//./ep1.srt"});
+  dialogs->path_lists.push_back({velmora::core::from_fs_path(dir) + "//./ep1.srt"});
   app->select_input_files();
   EXPECT_EQ(2u, app->input_files.size());
   EXPECT_EQ("[文件] 已加入 2 个文件\n[文件] 已跳过 1 个重复文件\n", log_text());
@@ -95,7 +95,7 @@ TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {
   touch("show/C.ASS");
   touch("show/clip.mp4");
   const std::string sub = touch("show/sub/t.txt");
-  dialogs->paths.push_back(core::from_fs_path(fs::current_path() / "show"));
+  dialogs->paths.push_back(velmora::core::from_fs_path(fs::current_path() / "show"));
   app->select_input_folder();
   EXPECT_EQ("选择字幕文件夹（会递归收集 TXT / SRT / ASS）", dialogs->calls.at(0).title);
   ASSERT_EQ(4u, app->input_files.size());
@@ -181,7 +181,7 @@ TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
 TEST_F(InputListTest, DropsGoThroughTheRealBindingOfEveryTarget) {
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->drop_hint_var));
-  const std::string folder = core::from_fs_path(fs::current_path() / "my show");
+  const std::string folder = velmora::core::from_fs_path(fs::current_path() / "my show");
   const std::string inside = touch("my show/第 1 集.srt");
   touch("my show/第 2 集.srt");
   // A file manager's list: the folder first, then one of its own files.

@@ -8,11 +8,11 @@
 
 namespace {
 
-using testing_support::AppTest;
-using testing_support::TkTest;
+using velmora::testing_support::AppTest;
+using velmora::testing_support::TkTest;
 
 // Every widget under `path`, depth first in creation order.
-std::vector<std::string> widgets(tk::Interp& interp, const std::string& path) {
+std::vector<std::string> widgets(velmora::tk::Interp& interp, const std::string& path) {
   std::vector<std::string> out;
   for (const auto& child : interp.split_list(interp.call({"winfo", "children", path}))) {
     out.push_back(child);
@@ -22,10 +22,10 @@ std::vector<std::string> widgets(tk::Interp& interp, const std::string& path) {
   return out;
 }
 
-std::string text_of(tk::Interp& interp, const std::string& w) {
+std::string text_of(velmora::tk::Interp& interp, const std::string& w) {
   try {
     return interp.call({w, "cget", "-text"});
-  } catch (const tk::Error&) {
+  } catch (const velmora::tk::Error&) {
     return "";
   }
 }
@@ -228,7 +228,7 @@ TEST_F(AppTest, ErrorsOfCommandsReachTheLogAndErrorsOfWatchersDoNot) {
 
 // Replaces ttk::style with a script that answers `theme names` with `names`
 // (or fails when `names` is "error") and records `theme use`.
-void fake_style(tk::Interp& interp, const std::string& names) {
+void fake_style(velmora::tk::Interp& interp, const std::string& names) {
   interp.set_var("::fake_names", names);
   interp.eval(
       "set ::used {}\n"
@@ -257,7 +257,7 @@ TEST_F(TkTest, ThemeIsTheFirstOfferedOrTheDefaultLook) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offered);
-    interp = std::make_unique<tk::Interp>();
+    interp = std::make_unique<velmora::tk::Interp>();
     interp->init_tk();
     fake_style(*interp, c.offered);
     const std::string before = interp->call({"::real_style", "theme", "use"});

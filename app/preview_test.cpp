@@ -10,8 +10,8 @@
 
 namespace {
 
-using testing_support::AppTest;
 using velmora::Setting;
+using velmora::testing_support::AppTest;
 
 const std::string kDefaultText = "这是预览文本（\n 为强制换行）。\nThis is a preview text.";
 

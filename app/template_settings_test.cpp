@@ -13,7 +13,7 @@
 
 namespace {
 
-using testing_support::AppTest;
+using velmora::testing_support::AppTest;
 
 const char kDefaultTemplateText[] =
     "[Script Info]\n"
@@ -51,11 +51,11 @@ std::map<std::string, std::string> setting_texts(velmora::App& app) {
 TEST_F(AppTest, DefaultTemplateTextIsHeaderSettingsLineAndOneLineFeed) {
   EXPECT_EQ(kDefaultTemplateText, app->_build_full_template_text());
   // The line reads back to the 34 keys in table order.
-  const auto cfg = tmpl::parse_tkcfg_from_ass(kDefaultTemplateText);
+  const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(kDefaultTemplateText);
   ASSERT_TRUE(cfg);
-  ASSERT_EQ(tmpl::TKCFG_KEYS.size(), cfg->members.size());
+  ASSERT_EQ(velmora::tmpl::TKCFG_KEYS.size(), cfg->members.size());
   for (size_t i = 0; i < cfg->members.size(); ++i) {
-    EXPECT_EQ(tmpl::TKCFG_KEYS[i].key, cfg->members[i].first);
+    EXPECT_EQ(velmora::tmpl::TKCFG_KEYS[i].key, cfg->members[i].first);
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
 TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
   app->margin_l.set(77);
   const auto before = setting_texts(*app);
-  const auto cfg = tmpl::parse_tkcfg_from_ass(
+  const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(
       ";TKCFG={\"font_size\":56.9,\"scalex\":\"56.5\",\"spacing\":3,\"angle\":\"-1e-05\","
       "\"style_name\":\"\",\"font_name\":42,\"primary_hex\":null,\"bold\":true,"
       "\"alignment\":\" 7 \",\"margin_l\":[1],\"margin_r\":NaN,\"txt_gap_sec\":Infinity,"
@@ -142,7 +142,8 @@ TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
 
 TEST_F(AppTest, ApplyingOnlyPlayResXChangesOnlyIt) {
   auto expected = setting_texts(*app);
-  velmora::apply_tkcfg_to_gui(*app, *tmpl::parse_tkcfg_from_ass(";TKCFG={\"playresx\":1280}"));
+  velmora::apply_tkcfg_to_gui(*app,
+                              *velmora::tmpl::parse_tkcfg_from_ass(";TKCFG={\"playresx\":1280}"));
   expected["playresx"] = "1280";
   EXPECT_EQ(expected, setting_texts(*app));
 }
@@ -152,7 +153,7 @@ TEST_F(AppTest, ApplyWritesInKeyOrder) {
   for (auto* s : app->all_settings()) s->watch([&writes, s] { writes.push_back(s->name()); });
   // The mapping's own order does not matter.
   velmora::apply_tkcfg_to_gui(
-      *app, *tmpl::parse_tkcfg_from_ass(
+      *app, *velmora::tmpl::parse_tkcfg_from_ass(
                 ";TKCFG={\"wrap_units\":1.5,\"playresy\":720,\"font_size\":\"x\",\"bold\":1}"));
   EXPECT_EQ((std::vector<std::string>{"bold", "playresy", "wrap_units"}), writes);
 }
@@ -167,7 +168,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
   auto random_text = [&] {
     std::u32string s;
     for (auto n = rng() % 10; n > 0; --n) s.push_back(alphabet[rng() % alphabet.size()]);
-    return subtitle::to_utf8(s);
+    return velmora::subtitle::to_utf8(s);
   };
   auto random_colour = [&]() -> std::string {
     static const char* const odd[] = {"", " #abc ", "蓝色", "#1234567"};
@@ -192,28 +193,28 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
   };
 
   for (int round = 0; round < 60; ++round) {
-    for (const auto& row : tmpl::TKCFG_KEYS) {
+    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
       velmora::Setting* s = nullptr;
       for (auto* candidate : app->all_settings()) {
         if (candidate->name() == row.setting) s = candidate;
       }
       ASSERT_TRUE(s);
       switch (row.kind) {
-        case tmpl::ValueKind::Text:
+        case velmora::tmpl::ValueKind::Text:
           s->set(std::string_view(row.key.ends_with("_hex") ? random_colour() : random_text()));
           break;
-        case tmpl::ValueKind::Integer:
+        case velmora::tmpl::ValueKind::Integer:
           s->set(static_cast<long long>(rng()));
           break;
-        case tmpl::ValueKind::Real:
+        case velmora::tmpl::ValueKind::Real:
           s->set(random_real());
           break;
       }
     }
     auto expected = setting_texts(*app);
-    for (const auto& row : tmpl::TKCFG_KEYS) {
+    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
       if (!row.trimmed) continue;
-      const std::string_view t = subtitle::trim(expected[std::string(row.setting)]);
+      const std::string_view t = velmora::subtitle::trim(expected[std::string(row.setting)]);
       expected[std::string(row.setting)] = std::string(t.empty() ? row.if_blank : t);
     }
 
@@ -224,7 +225,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
     }
     expected["use_template"] = expected["auto_save_default"] = expected["template_style_name"] =
         "1";
-    const auto cfg = tmpl::parse_tkcfg_from_ass(text);
+    const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(text);
     ASSERT_TRUE(cfg);
     velmora::apply_tkcfg_to_gui(*app, *cfg);
     ASSERT_EQ(expected, setting_texts(*app));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/template_settings.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/notation.h"
@@ -15,7 +16,6 @@
 #include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
 #include "template/template_style.h"
-#include "app/template_settings.h"
 
 namespace velmora {
 

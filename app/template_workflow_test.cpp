@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::AppTest;
+using velmora::testing_support::AppTest;
 
 using Texts = std::map<std::string, std::string>;
 
@@ -118,7 +118,7 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
 
   // Conversion keeps using the custom settings.
   app->_add_input_paths({write("a.txt", "hello\n")});
-  app->output_dir = core::from_fs_path(fs::current_path() / "out");
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(0);
   app->convert_all();
   const std::string doc = read("out/a.ass");
@@ -174,7 +174,7 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
   app->_add_input_paths(
       {write("in/a.txt", "一\n"),
        write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
-  app->output_dir = core::from_fs_path(fs::current_path() / "out");
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   clear_log();
   app->convert_all();
   const std::string a = read("out/a.ass");
@@ -258,12 +258,12 @@ TEST_F(WorkflowTest, TheWindowAndTheConverterTakeATemplateAlike) {
         log_text().find("[模板] 模板未带参数行，已采用其分辨率：1280x720\n") != std::string::npos)
         << log_text();
     app->input_files = {srt};
-    app->output_dir = core::from_fs_path(fs::current_path() / "win");
+    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
     app->convert_all();
     std::ostringstream report, err;
-    ASSERT_EQ(0,
-              cli::run({"-q", "-t", tpl, "-o", core::from_fs_path(fs::current_path() / "cli"), srt},
-                       report, err))
+    ASSERT_EQ(0, velmora::cli::run({"-q", "-t", tpl, "-o",
+                                    velmora::core::from_fs_path(fs::current_path() / "cli"), srt},
+                                   report, err))
         << err.str();
     const std::string window = read("win/e.ass");
     EXPECT_EQ(window, read("cli/e.ass"));
@@ -350,7 +350,7 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
     app->template_style_name.set(c.combo_text);
     app->_populate_from_template_style();
     EXPECT_EQ(with(defaults, c.changes), with(settings(), {{"template_style_name", ""}}));
-    const std::string wanted(subtitle::trim(c.combo_text));
+    const std::string wanted(velmora::subtitle::trim(c.combo_text));
     EXPECT_EQ((c.changes.empty() ? "[模板] 未找到样式：" : "[模板] 已应用样式：") + wanted + "\n",
               log_text());
   }
@@ -385,7 +385,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("", log_text());
 
   app->_add_input_paths({write("a.txt", "x\n")});
-  app->output_dir = core::from_fs_path(fs::current_path() / "out");
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->convert_all();
   EXPECT_EQ("已勾选模板，但未正确选择 ASS 模板和样式名。", dialogs->calls.back().text);
   EXPECT_FALSE(fs::exists("out"));
@@ -401,7 +401,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
 }
 
 TEST_F(WorkflowTest, UnreadableTemplateEscapesTheCommandBeforeAnythingChanges) {
-  dialogs->paths.push_back(core::from_fs_path(fs::current_path() / "missing.ass"));
+  dialogs->paths.push_back(velmora::core::from_fs_path(fs::current_path() / "missing.ass"));
   testing::internal::CaptureStderr();
   interp->eval("after idle {.tpl.choose invoke}");  // as a click would
   interp->update();
@@ -454,7 +454,7 @@ TEST_F(WorkflowTest, UnreadableColourStopsTheCopyThere) {
 
   // By the check button: the combo box state is set, then the command ends.
   clear_log();
-  EXPECT_THROW(interp->call({".tpl.use_template", "invoke"}), tk::Error);
+  EXPECT_THROW(interp->call({".tpl.use_template", "invoke"}), velmora::tk::Error);
   EXPECT_EQ("readonly", combo("-state"));
   EXPECT_EQ("", log_text());
 
@@ -473,7 +473,7 @@ TEST_F(WorkflowTest, UnreadableColourStopsTheCopyThere) {
 TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
   app->style_name.set(" \u3000");
   app->playresx.set(1280);
-  const std::string path = core::from_fs_path(fs::current_path() / "saved" / "mine.ass");
+  const std::string path = velmora::core::from_fs_path(fs::current_path() / "saved" / "mine.ass");
   dialogs->paths.push_back(path);
   app->save_current_as_template();
   ASSERT_EQ(2u, dialogs->calls.size());
@@ -503,7 +503,7 @@ TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
 
 TEST_F(WorkflowTest, SaveFailuresGoToTheLogAndAnErrorBox) {
   write("file", "in the way");
-  const std::string path = core::from_fs_path(fs::current_path() / "file" / "x.ass");
+  const std::string path = velmora::core::from_fs_path(fs::current_path() / "file" / "x.ass");
   dialogs->paths.push_back(path);
   app->save_current_as_template();
   ASSERT_EQ("error", dialogs->calls.back().kind);
@@ -515,7 +515,7 @@ TEST_F(WorkflowTest, SaveFailuresGoToTheLogAndAnErrorBox) {
   // A setting that is no number: no file is written.
   clear_log();
   app->font_size.set("大");
-  dialogs->paths.push_back(core::from_fs_path(fs::current_path() / "y.ass"));
+  dialogs->paths.push_back(velmora::core::from_fs_path(fs::current_path() / "y.ass"));
   app->save_current_as_template();
   EXPECT_EQ("error", dialogs->calls.back().kind);
   EXPECT_NE(std::string::npos, dialogs->calls.back().text.find("设置「字号」的值"));
@@ -585,7 +585,7 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n")};
   auto convert = [&] {
     app->_add_input_paths(inputs);
-    app->output_dir = core::from_fs_path(fs::current_path() / "out");
+    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     app->convert_all();
     std::map<std::string, std::string> out;
     for (const char* name : {"a.ass", "b.ass", "c.ass"}) out[name] = read(fs::path("out") / name);

@@ -15,21 +15,21 @@
 #include <fstream>
 
 #include "app/app.h"
-#include "tk/win_drop.h"
 #include "core/input_paths.h"
 #include "testing/gui_fixture.h"
+#include "tk/win_drop.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::AppTest;
+using velmora::testing_support::AppTest;
 
 /// A drop handle as the shell hands it over: a DROPFILES header, then each
 /// path in UTF-16 with its NUL, then one more NUL.
 HDROP make_hdrop(const std::vector<std::string>& paths) {
   std::wstring list;
   for (const auto& p : paths) {
-    list += core::to_fs_path(p).wstring();
+    list += velmora::core::to_fs_path(p).wstring();
     list.push_back(L'\0');
   }
   list.push_back(L'\0');
@@ -46,10 +46,10 @@ HDROP make_hdrop(const std::vector<std::string>& paths) {
 class WinDropTest : public AppTest {
  protected:
   std::string touch(const std::string& relative) {
-    const fs::path p = fs::current_path() / core::to_fs_path(relative);
+    const fs::path p = fs::current_path() / velmora::core::to_fs_path(relative);
     fs::create_directories(p.parent_path());
     std::ofstream(p) << "1\n";
-    return core::normalize_path(core::from_fs_path(p));
+    return velmora::core::normalize_path(velmora::core::from_fs_path(p));
   }
   HWND hwnd_of(const std::string& widget) {
     const Tk_Window w =
@@ -72,7 +72,7 @@ TEST_F(WinDropTest, EveryTargetAcceptsFilesAndTheHintSaysSo) {
 }
 
 TEST_F(WinDropTest, DroppedFilesAndFoldersReachTheInputList) {
-  const std::string folder = core::from_fs_path(fs::current_path() / "my show");
+  const std::string folder = velmora::core::from_fs_path(fs::current_path() / "my show");
   const std::string inside = touch("my show/第 1 集.srt");
   touch("my show/第 2 集.srt");
   touch("my show/notes.doc");

@@ -59,7 +59,7 @@ int print(const std::vector<Row>& rows) {
                "|---|---:|---|---|---|---|---|\n";
   int wrong = 0;
   for (const Row& r : rows) {
-    const subtitle::DecodedText got = subtitle::decode_bytes(r.bytes);
+    const velmora::subtitle::DecodedText got = velmora::subtitle::decode_bytes(r.bytes);
     const bool right = got.text == r.expected_text;
     wrong += right ? 0 : 1;
     std::string found = got.encoding.empty() ? "UTF-8, lossy" : got.encoding;
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     r.bytes = bytes_of(e.path());
     const auto t = truth.find(r.file);
     r.truth = t == truth.end() ? "UTF-8" : t->second;
-    r.expected_text = subtitle::decode_bytes_as(r.bytes, r.truth).text;
+    r.expected_text = velmora::subtitle::decode_bytes_as(r.bytes, r.truth).text;
     (t == truth.end() ? utf8 : legacy).push_back(std::move(r));
   }
   std::sort(legacy.begin(), legacy.end(), [](auto& a, auto& b) { return a.file < b.file; });
@@ -113,7 +113,8 @@ int main(int argc, char** argv) {
     r.file = name;
     r.truth = name.substr(first + 1, last - first - 1);
     r.bytes = bytes_of(e.path());
-    r.expected_text = subtitle::decode_text(bytes_of(samples / (name.substr(0, first) + ".srt")));
+    r.expected_text =
+        velmora::subtitle::decode_text(bytes_of(samples / (name.substr(0, first) + ".srt")));
     made.push_back(std::move(r));
   }
   std::sort(made.begin(), made.end(), [](auto& a, auto& b) { return a.file < b.file; });
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
   std::cout << "Corpus files that are not UTF-8:\n\n";
   wrong += print(legacy);
   int utf8_wrong = 0;
-  for (const Row& r : utf8) utf8_wrong += subtitle::decode_text(r.bytes) == r.expected_text ? 0 : 1;
+  for (const Row& r : utf8)
+    utf8_wrong += velmora::subtitle::decode_text(r.bytes) == r.expected_text ? 0 : 1;
   std::cout << "The other " << utf8.size()
             << " corpus files are UTF-8: " << utf8.size() - utf8_wrong << " read as UTF-8.\n\n";
   wrong += utf8_wrong;

@@ -32,11 +32,11 @@ fs::path make_tree() {
 
 void BM_AddFolderTree(benchmark::State& state) {
   const fs::path root = make_tree();
-  tk::Interp interp;
+  velmora::tk::Interp interp;
   interp.init_tk();
-  velmora::App app(interp, std::make_unique<testing_support::ScriptedDialogs>());
+  velmora::App app(interp, std::make_unique<velmora::testing_support::ScriptedDialogs>());
   for (auto _ : state) {
-    app._add_input_paths({core::from_fs_path(root)}, "文件夹");
+    app._add_input_paths({velmora::core::from_fs_path(root)}, "文件夹");
     state.PauseTiming();
     if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
     app.clear_inputs();
@@ -50,14 +50,14 @@ BENCHMARK(BM_AddFolderTree)->Unit(benchmark::kMillisecond);
 // (10,000 runs of one entry).
 void BM_RemoveSelection(benchmark::State& state) {
   const fs::path root = make_tree();
-  tk::Interp interp;
+  velmora::tk::Interp interp;
   interp.init_tk();
-  velmora::App app(interp, std::make_unique<testing_support::ScriptedDialogs>());
+  velmora::App app(interp, std::make_unique<velmora::testing_support::ScriptedDialogs>());
   const long long step = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
     app.clear_inputs();
-    app._add_input_paths({core::from_fs_path(root)}, "文件夹");
+    app._add_input_paths({velmora::core::from_fs_path(root)}, "文件夹");
     if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
     for (long long i = 0; i < 20000; i += step)
       interp.call({app.lst_inputs, "selection", "set", i});

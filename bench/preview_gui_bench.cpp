@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/app.h"
-#include "template/settings_line.h"
 #include "app/template_settings.h"
+#include "template/settings_line.h"
 #include "tk/interp.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // One program-wide App on a drawing area of 944 by 480 pixels, the preview's
 // size in its default 960 by 540 window.
 struct Fixture {
-  tk::Interp interp;
+  velmora::tk::Interp interp;
   std::unique_ptr<velmora::App> app;
 
   Fixture() {
@@ -37,13 +37,13 @@ Fixture& fixture() {
 
 // Two settings lines of all 34 keys that differ in every watched value the
 // picture draws, so each application really changes the picture.
-tmpl::Mapping line(bool second) {
-  using tmpl::JsonValue;
+velmora::tmpl::Mapping line(bool second) {
+  using velmora::tmpl::JsonValue;
   auto i = [](long long a, long long b, bool s) { return JsonValue(s ? b : a); };
   auto r = [](double a, double b, bool s) { return JsonValue(s ? b : a); };
   auto t = [](const char* a, const char* b, bool s) { return JsonValue(std::string(s ? b : a)); };
   const bool s = second;
-  return tmpl::Mapping{{
+  return velmora::tmpl::Mapping{{
       {"style_name", t("Default", "Sign", s)},
       {"font_name", t("Microsoft YaHei", "WenQuanYi Micro Hei", s)},
       {"external_font_path", t("", "/fonts/a.ttf", s)},
@@ -85,7 +85,7 @@ tmpl::Mapping line(bool second) {
 // watched key, then the one repaint Tk does when it is idle again.
 void BM_ApplySettingsLineWithPreview(benchmark::State& state) {
   Fixture& f = fixture();
-  const tmpl::Mapping lines[2] = {line(false), line(true)};
+  const velmora::tmpl::Mapping lines[2] = {line(false), line(true)};
   size_t n = 0;
   for (auto _ : state) {
     velmora::apply_tkcfg_to_gui(*f.app, lines[n++ % 2]);

@@ -58,7 +58,8 @@ const std::string& srt_text() {
 void BM_SrtToAssEvents(benchmark::State& state) {
   const std::string& text = srt_text();
   for (auto _ : state) {
-    std::string events = subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(text));
+    std::string events =
+        velmora::subtitle::build_ass_from_srt_entries(velmora::subtitle::parse_srt_blocks(text));
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -69,7 +70,7 @@ BENCHMARK(BM_SrtToAssEvents)->Unit(benchmark::kMillisecond);
 void BM_ParseSrtBlocks(benchmark::State& state) {
   const std::string& text = srt_text();
   for (auto _ : state) {
-    auto entries = subtitle::parse_srt_blocks(text);
+    auto entries = velmora::subtitle::parse_srt_blocks(text);
     benchmark::DoNotOptimize(entries);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -67,14 +67,14 @@ fs::path file_with(const char* name, const std::string& bytes) {
 
 void read_file(benchmark::State& state, const std::string& bytes, const char* name) {
   const fs::path path = file_with(name, bytes);
-  for (auto _ : state) benchmark::DoNotOptimize(subtitle::safe_read_text(path));
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::subtitle::safe_read_text(path));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
   fs::remove(path);
 }
 
 void decode(benchmark::State& state, const std::string& bytes) {
-  for (auto _ : state) benchmark::DoNotOptimize(subtitle::decode_text(bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::subtitle::decode_text(bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
@@ -95,8 +95,8 @@ void BM_WrapMixed(benchmark::State& state) {
                     "don't be late（真的）。\n"
                   : "Did you hear? 他们已经离开这座城市了！They have already left the city.\n";
   }
-  const subtitle::WrapConfig cfg{true, 20.0};
-  for (auto _ : state) benchmark::DoNotOptimize(subtitle::auto_wrap_export(text, cfg));
+  const velmora::subtitle::WrapConfig cfg{true, 20.0};
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::subtitle::auto_wrap_export(text, cfg));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 

@@ -23,7 +23,7 @@
 #include "template/settings_line.h"
 #include "template/template_style.h"
 
-namespace cli {
+namespace velmora::cli {
 
 namespace {
 
@@ -347,4 +347,4 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   return fail ? 1 : 0;
 }
 
-}  // namespace cli
+}  // namespace velmora::cli

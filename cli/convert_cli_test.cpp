@@ -25,20 +25,20 @@ class ConvertCli : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
   std::string write(const std::string& relative, const std::string& bytes) {
-    testing_support::write_bytes(root / relative, bytes);
+    velmora::testing_support::write_bytes(root / relative, bytes);
     return dir(relative);
   }
   // An output with LF line ends, whatever the platform's are.
   std::string read(const std::string& relative) {
-    std::string text = testing_support::read_bytes(root / relative);
-    const std::string_view end = subtitle::kNativeLineEnd;
+    std::string text = velmora::testing_support::read_bytes(root / relative);
+    const std::string_view end = velmora::subtitle::kNativeLineEnd;
     for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
       text.replace(at, end.size(), "\n");
     return text;
   }
   int run(std::vector<std::string> args) {
     std::ostringstream o, e;
-    const int status = cli::run(args, o, e);
+    const int status = velmora::cli::run(args, o, e);
     out = o.str();
     err = e.str();
     return status;
@@ -46,14 +46,15 @@ class ConvertCli : public ::testing::Test {
   // Both streams into one, to see the order of all lines.
   int run_merged(std::vector<std::string> args) {
     std::ostringstream both;
-    const int status = cli::run(args, both, both);
+    const int status = velmora::cli::run(args, both, both);
     out = both.str();
     err.clear();
     return status;
   }
   // As the converter reports paths: normalised in the platform's way.
   std::string dir(const std::string& relative) {
-    return core::normalize_path(core::from_fs_path(root / core::to_fs_path(relative)));
+    return velmora::core::normalize_path(
+        velmora::core::from_fs_path(root / velmora::core::to_fs_path(relative)));
   }
   // Between the output folder and a file name the converter puts the
   // platform's separator.
@@ -227,7 +228,7 @@ TEST_F(ConvertCli, EachFileIsReportedAndFlushedBeforeTheNextIsConverted) {
   };
   WatchedBuf out_buf(written), err_buf(written);
   std::ostream o(&out_buf), e(&err_buf);
-  ASSERT_EQ(0, cli::run(args, o, e));
+  ASSERT_EQ(0, velmora::cli::run(args, o, e));
   std::string lines[3];
   for (int i = 0; i < 3; ++i)
     lines[i] =

@@ -33,15 +33,16 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
                                                                     ass_library_done);
   ASSERT_TRUE(library);
 
-  const subtitle::AssHeaderValues style = core::default_custom_style("Velmora 字幕");
-  core::BatchJob custom;
-  custom.header = subtitle::build_ass_header(style);
+  const velmora::subtitle::AssHeaderValues style =
+      velmora::core::default_custom_style("Velmora 字幕");
+  velmora::core::BatchJob custom;
+  custom.header = velmora::subtitle::build_ass_header(style);
   custom.style_name = style.style_name;
-  custom.wrap = subtitle::WrapConfig{true, 20.0};
+  custom.wrap = velmora::subtitle::WrapConfig{true, 20.0};
 
-  core::BatchJob from_template;
-  from_template.header = subtitle::build_ass_header_from_template(
-      "[V4+ Styles]\n" + std::string(subtitle::kStylesFormatLine) +
+  velmora::core::BatchJob from_template;
+  from_template.header = velmora::subtitle::build_ass_header_from_template(
+      "[V4+ Styles]\n" + std::string(velmora::subtitle::kStylesFormatLine) +
           "\nStyle: Top,Arial,40,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,"
           "0,1,2,0,8,10,10,10,1\nStyle: Sign,Arial,30,&H00FFFFFF,&H000000FF,&H00000000,"
           "&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,10,10,1",
@@ -50,13 +51,14 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
 
   size_t files = 0;
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-    const std::string in = core::from_fs_path(entry.path());
-    if (!entry.is_regular_file() || !core::has_supported_extension(in)) continue;
-    for (const core::BatchJob* job : {&custom, &from_template}) {
+    const std::string in = velmora::core::from_fs_path(entry.path());
+    if (!entry.is_regular_file() || !velmora::core::has_supported_extension(in)) continue;
+    for (const velmora::core::BatchJob* job : {&custom, &from_template}) {
       SCOPED_TRACE(in + " / " + job->style_name);
-      const core::FileResult r = core::convert_file(in, core::from_fs_path(out), *job);
+      const velmora::core::FileResult r =
+          velmora::core::convert_file(in, velmora::core::from_fs_path(out), *job);
       ASSERT_TRUE(r.ok) << r.error;
-      std::string doc = subtitle::safe_read_text(core::to_fs_path(r.out_path));
+      std::string doc = velmora::subtitle::safe_read_text(velmora::core::to_fs_path(r.out_path));
       std::unique_ptr<ASS_Track, decltype(&ass_free_track)> track(
           ass_read_memory(library.get(), doc.data(), doc.size(), nullptr), ass_free_track);
       ASSERT_TRUE(track) << "libass could not read " << r.out_path;

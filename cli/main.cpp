@@ -23,7 +23,7 @@ std::vector<std::string> utf8_arguments() {
   std::vector<std::string> args;
   if (!wide) return args;
   for (int i = 1; i < count; ++i)
-    args.push_back(core::from_fs_path(std::filesystem::path(std::wstring(wide[i]))));
+    args.push_back(velmora::core::from_fs_path(std::filesystem::path(std::wstring(wide[i]))));
   LocalFree(wide);
   return args;
 }
@@ -50,7 +50,7 @@ class ConsoleUtf8 {
 int main() {
   std::ios::sync_with_stdio(false);
   const ConsoleUtf8 console;
-  const int status = cli::run(utf8_arguments(), std::cout, std::cerr);
+  const int status = velmora::cli::run(utf8_arguments(), std::cout, std::cerr);
   std::cout.flush();
   std::cerr.flush();
   return status;
@@ -60,7 +60,7 @@ int main() {
 
 int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
-  return cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+  return velmora::cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }
 
 #endif

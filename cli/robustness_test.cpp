@@ -65,9 +65,9 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
   write_bytes(out / "unrelated.ass", "keep me");
   fs::permissions(out, fs::perms::all);
 
-  const auto report = testing_faults::run_in_fault_child([&] {
+  const auto report = velmora::testing_faults::run_in_fault_child([&] {
     std::ostringstream o, e;
-    const int status = cli::run({"-o", out.string(), "-j", "2", in.string()}, o, e);
+    const int status = velmora::cli::run({"-o", out.string(), "-j", "2", in.string()}, o, e);
     return std::vector<std::string>{std::to_string(status), o.str(), e.str()};
   });
   ASSERT_EQ(3u, report.size());

@@ -16,7 +16,7 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 
-namespace core {
+namespace velmora::core {
 
 namespace {
 
@@ -240,4 +240,4 @@ FileResult convert_file(const std::string& in_path, std::string_view output_dir,
   return convert_file(in_path, out, job);
 }
 
-}  // namespace core
+}  // namespace velmora::core

@@ -12,7 +12,7 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
 
-namespace core {
+namespace velmora::core {
 
 /// Timing of the lines of a TXT file, in seconds.
 struct TxtTiming {
@@ -109,4 +109,4 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
 FileResult convert_file(const std::string& in_path, std::string_view output_dir,
                         const BatchJob& job);
 
-}  // namespace core
+}  // namespace velmora::core

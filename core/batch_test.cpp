@@ -16,7 +16,7 @@
 #include "subtitle/text_file.h"
 #include "testing/files.h"
 
-namespace core {
+namespace velmora::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -276,4 +276,4 @@ TEST(ConvertFile, DecodingReachesTheResult) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace velmora::core

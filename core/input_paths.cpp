@@ -8,7 +8,7 @@
 
 #include "subtitle/unicode_text.h"
 
-namespace core {
+namespace velmora::core {
 
 namespace fs = std::filesystem;
 
@@ -284,4 +284,4 @@ bool add_unique_path(std::string_view path, std::vector<std::string>& files,
   return true;
 }
 
-}  // namespace core
+}  // namespace velmora::core

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace core {
+namespace velmora::core {
 
 /// The two path dialects. The program uses its own platform's; both are
 /// testable anywhere.
@@ -65,4 +65,4 @@ std::string path_for_log(std::string_view path);
 bool add_unique_path(std::string_view path, std::vector<std::string>& files,
                      std::unordered_set<std::string>& keys, PathStyle style = kNativePathStyle);
 
-}  // namespace core
+}  // namespace velmora::core

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-namespace core {
+namespace velmora::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,4 +209,4 @@ TEST(AddUniquePath, KeepsTheFirstPlaceOfEachFile) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace velmora::core

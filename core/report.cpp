@@ -2,7 +2,7 @@
 
 #include "core/input_paths.h"
 
-namespace core {
+namespace velmora::core {
 
 std::vector<ReportLine> report_lines(const FileResult& result) {
   // Names with line breaks or bytes that are not UTF-8 stay one readable
@@ -26,4 +26,4 @@ std::string summary_line(int ok, int fail) {
   return "转换完成：成功 " + std::to_string(ok) + "，失败 " + std::to_string(fail);
 }
 
-}  // namespace core
+}  // namespace velmora::core

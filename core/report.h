@@ -5,7 +5,7 @@
 
 #include "core/batch.h"
 
-namespace core {
+namespace velmora::core {
 
 /// One line of a batch's report, as the window's log and velmora-convert
 /// print it.
@@ -22,4 +22,4 @@ std::vector<ReportLine> report_lines(const FileResult& result);
 /// "转换完成：成功 N，失败 M".
 std::string summary_line(int ok, int fail);
 
-}  // namespace core
+}  // namespace velmora::core

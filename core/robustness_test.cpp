@@ -23,7 +23,7 @@
 #include "testing/fault_child.h"
 #include "testing/files.h"
 
-namespace core {
+namespace velmora::core {
 namespace {
 
 namespace fs = std::filesystem;
@@ -326,6 +326,6 @@ TEST(PathForLog, KeepsOrdinaryNamesAndShowsTheRestOnOneLine) {
 }
 
 }  // namespace
-}  // namespace core
+}  // namespace velmora::core
 
 #endif  // _WIN32

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string style = in.ConsumeRandomLengthString(64);
   std::erase_if(style, [](char c) { return c == '\n' || c == '\r'; });
   const std::string text = in.ConsumeRemainingBytesAsString();
-  const std::string events = subtitle::extract_ass_events_only(text, style);
+  const std::string events = velmora::subtitle::extract_ass_events_only(text, style);
   FUZZ_CHECK(events.empty() || events.ends_with('\n'));
   size_t start = 0;
   while (start < events.size()) {

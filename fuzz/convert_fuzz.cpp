@@ -20,26 +20,28 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const char* extension = in.PickValueInArray({".txt", ".srt", ".ass"});
-  core::BatchJob job;
+  velmora::core::BatchJob job;
   // A line break in the style name would break every event line: names are
   // the user's text, written as they stand.
   // Names reach the batch as UTF-8, from a setting or a decoded template.
-  job.style_name = subtitle::to_utf8(subtitle::to_u32(in.ConsumeRandomLengthString(32)));
+  job.style_name =
+      velmora::subtitle::to_utf8(velmora::subtitle::to_u32(in.ConsumeRandomLengthString(32)));
   std::erase_if(job.style_name, [](char c) { return c == '\n' || c == '\r'; });
-  if (in.ConsumeBool()) job.wrap = subtitle::WrapConfig{true, consume_user_real(in)};
-  const core::TxtTiming timing{consume_user_real(in), consume_user_real(in), consume_user_real(in)};
+  if (in.ConsumeBool()) job.wrap = velmora::subtitle::WrapConfig{true, consume_user_real(in)};
+  const velmora::core::TxtTiming timing{consume_user_real(in), consume_user_real(in),
+                                        consume_user_real(in)};
   job.txt_timing = [timing] { return timing; };
-  const std::string text = subtitle::decode_text(in.ConsumeRemainingBytesAsString());
+  const std::string text = velmora::subtitle::decode_text(in.ConsumeRemainingBytesAsString());
 
   std::string events;
   try {
-    events = core::make_events(extension, text, job);
+    events = velmora::core::make_events(extension, text, job);
   } catch (const std::invalid_argument&) {
     FUZZ_CHECK(std::string_view(extension) == ".txt");
     return 0;
   }
   FUZZ_CHECK(events.empty() || events.ends_with('\n'));
-  FUZZ_CHECK(subtitle::valid_utf8_prefix(events) == events.size());
+  FUZZ_CHECK(velmora::subtitle::valid_utf8_prefix(events) == events.size());
   for (size_t start = 0; start < events.size();) {
     const std::string_view line(events.data() + start, events.find('\n', start) - start);
     FUZZ_CHECK(line.starts_with("Dialogue:") || line.starts_with("Comment:"));

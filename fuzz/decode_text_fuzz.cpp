@@ -11,10 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const std::string text = subtitle::decode_text(bytes);
-  FUZZ_CHECK(subtitle::valid_utf8_prefix(text) == text.size());
+  const std::string text = velmora::subtitle::decode_text(bytes);
+  FUZZ_CHECK(velmora::subtitle::valid_utf8_prefix(text) == text.size());
   // UTF-8 without a mark and without CR is taken over as it stands.
-  if (subtitle::valid_utf8_prefix(bytes) == size && bytes.find('\r') == bytes.npos &&
+  if (velmora::subtitle::valid_utf8_prefix(bytes) == size && bytes.find('\r') == bytes.npos &&
       !bytes.starts_with("\xEF\xBB\xBF") && !bytes.starts_with("\xFF\xFE") &&
       !bytes.starts_with("\xFE\xFF") && !bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
     FUZZ_CHECK(text == bytes);

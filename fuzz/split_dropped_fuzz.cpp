@@ -11,10 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const auto& path : core::split_dropped_paths(text)) {
+  for (const auto& path : velmora::core::split_dropped_paths(text)) {
     FUZZ_CHECK(!path.empty());
-    FUZZ_CHECK(subtitle::trim(path).size() == path.size());
-    FUZZ_CHECK(subtitle::valid_utf8_prefix(path) == path.size());
+    FUZZ_CHECK(velmora::subtitle::trim(path).size() == path.size());
+    FUZZ_CHECK(velmora::subtitle::valid_utf8_prefix(path) == path.size());
   }
   return 0;
 }

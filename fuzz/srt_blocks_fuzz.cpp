@@ -11,12 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (const auto& entry : subtitle::parse_srt_blocks(text)) {
+  for (const auto& entry : velmora::subtitle::parse_srt_blocks(text)) {
     FUZZ_CHECK(is_ass_time(entry.start));
     FUZZ_CHECK(is_ass_time(entry.end));
     FUZZ_CHECK(!entry.text.empty());
-    FUZZ_CHECK(subtitle::trim(entry.text).size() == entry.text.size());
+    FUZZ_CHECK(velmora::subtitle::trim(entry.text).size() == entry.text.size());
   }
-  (void)subtitle::srt_tags_to_ass(text);
+  (void)velmora::subtitle::srt_tags_to_ass(text);
   return 0;
 }

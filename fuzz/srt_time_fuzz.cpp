@@ -15,14 +15,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   try {
-    FUZZ_CHECK(is_ass_time(subtitle::srt_time_to_ass(text)));
+    FUZZ_CHECK(is_ass_time(velmora::subtitle::srt_time_to_ass(text)));
   } catch (const std::invalid_argument&) {
   }
   if (size >= sizeof(double)) {
     double seconds;
     std::memcpy(&seconds, data, sizeof seconds);
     try {
-      FUZZ_CHECK(is_ass_time(subtitle::seconds_to_ass_time(seconds)));
+      FUZZ_CHECK(is_ass_time(velmora::subtitle::seconds_to_ass_time(seconds)));
     } catch (const std::invalid_argument&) {
       FUZZ_CHECK(!std::isfinite(seconds));
     }

@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  const subtitle::StyleFields f = subtitle::parse_style_line_to_dict(line);
+  const velmora::subtitle::StyleFields f = velmora::subtitle::parse_style_line_to_dict(line);
   const bool present[] = {
       f.name.has_value(),
       f.fontname.has_value(),

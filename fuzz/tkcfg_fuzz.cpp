@@ -15,26 +15,26 @@
 #include <variant>
 #include <vector>
 
-#include "tk/settings.h"
 #include "fuzz/fuzz_check.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/notation.h"
 #include "subtitle/text_file.h"
 #include "template/settings_line.h"
 #include "tk/interp.h"
+#include "tk/settings.h"
 
 namespace {
 
 using velmora::Kind;
 using velmora::Setting;
 
-Kind kind_of(tmpl::ValueKind kind) {
+Kind kind_of(velmora::tmpl::ValueKind kind) {
   switch (kind) {
-    case tmpl::ValueKind::Text:
+    case velmora::tmpl::ValueKind::Text:
       return Kind::Text;
-    case tmpl::ValueKind::Integer:
+    case velmora::tmpl::ValueKind::Integer:
       return Kind::Integer;
-    case tmpl::ValueKind::Real:
+    case velmora::tmpl::ValueKind::Real:
       return Kind::Real;
   }
   return Kind::Text;
@@ -43,11 +43,11 @@ Kind kind_of(tmpl::ValueKind kind) {
 // The settings the line carries, over Tcl variables as in the window, but
 // without a window: Tk is not needed to hold values.
 struct Record {
-  tk::Interp interp;
+  velmora::tk::Interp interp;
   std::vector<std::unique_ptr<Setting>> settings;
 
   Record() {
-    for (const auto& row : tmpl::TKCFG_KEYS) {
+    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
       settings.push_back(
           std::make_unique<Setting>(std::string(row.setting), kind_of(row.kind), "0"));
       settings.back()->attach(interp);
@@ -73,31 +73,31 @@ Record& record() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Templates are read through the decoder, like every file.
   const std::string text =
-      subtitle::decode_text(std::string_view(reinterpret_cast<const char*>(data), size));
-  const std::optional<tmpl::Mapping> cfg = tmpl::parse_tkcfg_from_ass(text);
+      velmora::subtitle::decode_text(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::optional<velmora::tmpl::Mapping> cfg = velmora::tmpl::parse_tkcfg_from_ass(text);
   if (!cfg) return 0;
 
   Record& r = record();
-  for (const auto& row : tmpl::TKCFG_KEYS) {
+  for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
     Setting& s = r.at(row.setting);
     s.set(std::string_view("0"));
-    const tmpl::JsonValue* value = cfg->find(row.key);
+    const velmora::tmpl::JsonValue* value = cfg->find(row.key);
     if (!value) continue;
     switch (row.kind) {
-      case tmpl::ValueKind::Text:
-        if (const auto t = tmpl::to_text_setting(*value)) {
+      case velmora::tmpl::ValueKind::Text:
+        if (const auto t = velmora::tmpl::to_text_setting(*value)) {
           s.set(std::string_view(*t));
           FUZZ_CHECK(s.text() == *t);
         }
         break;
-      case tmpl::ValueKind::Integer:
-        if (const auto n = tmpl::to_integer_setting(*value)) {
+      case velmora::tmpl::ValueKind::Integer:
+        if (const auto n = velmora::tmpl::to_integer_setting(*value)) {
           s.set(*n);
           FUZZ_CHECK(s.as_int() == *n);
         }
         break;
-      case tmpl::ValueKind::Real:
-        if (const auto x = tmpl::to_real_setting(*value)) {
+      case velmora::tmpl::ValueKind::Real:
+        if (const auto x = velmora::tmpl::to_real_setting(*value)) {
           s.set(*x);
           const double back = s.as_real();
           FUZZ_CHECK(back == *x || (std::isnan(back) && std::isnan(*x)));
@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The custom style header from what was applied; a colour that is not
   // hexadecimal is the one clear failure.
-  subtitle::AssHeaderValues v;
+  velmora::subtitle::AssHeaderValues v;
   v.style_name = r.at("style_name").text();
   v.font_name = r.at("font_name").text();
   v.font_size = r.at("font_size").as_int();
@@ -117,20 +117,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   v.outline_w = r.at("outline_w").as_real();
   v.spacing = r.at("spacing").as_real();
   try {
-    v.primary = subtitle::rgb_to_ass(r.at("primary_hex").text(),
-                                     static_cast<double>(r.at("alpha_primary").as_int()));
-    v.back = subtitle::rgb_to_ass(r.at("back_hex").text(),
-                                  static_cast<double>(r.at("alpha_back").as_int()));
+    v.primary = velmora::subtitle::rgb_to_ass(r.at("primary_hex").text(),
+                                              static_cast<double>(r.at("alpha_primary").as_int()));
+    v.back = velmora::subtitle::rgb_to_ass(r.at("back_hex").text(),
+                                           static_cast<double>(r.at("alpha_back").as_int()));
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  FUZZ_CHECK(subtitle::build_ass_header(v).ends_with('\n'));
+  FUZZ_CHECK(velmora::subtitle::build_ass_header(v).ends_with('\n'));
 
   // What the line held is written back as a settings line that reads the same.
-  tmpl::Mapping taken;
+  velmora::tmpl::Mapping taken;
   for (const auto& [key, value] : cfg->members)
-    if (!std::holds_alternative<tmpl::JsonOther>(value)) taken.members.emplace_back(key, value);
-  const auto again = tmpl::parse_tkcfg_from_ass(tmpl::write_tkcfg_line(taken) + "\n");
+    if (!std::holds_alternative<velmora::tmpl::JsonOther>(value))
+      taken.members.emplace_back(key, value);
+  const auto again =
+      velmora::tmpl::parse_tkcfg_from_ass(velmora::tmpl::write_tkcfg_line(taken) + "\n");
   FUZZ_CHECK(again && again->members.size() == taken.members.size());
   return 0;
 }

@@ -18,14 +18,14 @@ namespace {
 // which wrapping adds or drops at a break. Breaks go first: a "\", a blank
 // and an "N" of the text must not fuse into a break once the blank is gone.
 std::u32string ink(std::string_view text) {
-  const std::u32string chars = subtitle::to_u32(text);
+  const std::u32string chars = velmora::subtitle::to_u32(text);
   std::u32string out;
   for (size_t i = 0; i < chars.size(); ++i) {
     if (chars[i] == U'\\' && i + 1 < chars.size() && chars[i + 1] == U'N') {
       ++i;
       continue;
     }
-    if (!subtitle::is_space(chars[i])) out.push_back(chars[i]);
+    if (!velmora::subtitle::is_space(chars[i])) out.push_back(chars[i]);
   }
   return out;
 }
@@ -34,10 +34,11 @@ std::u32string ink(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  const subtitle::WrapConfig cfg{true, consume_user_real(in)};
+  const velmora::subtitle::WrapConfig cfg{true, consume_user_real(in)};
   const std::string text = in.ConsumeRemainingBytesAsString();
-  const std::string wrapped = subtitle::auto_wrap_export(text, cfg);
+  const std::string wrapped = velmora::subtitle::auto_wrap_export(text, cfg);
   FUZZ_CHECK(wrapped.find('\n') == std::string::npos);
-  if (subtitle::valid_utf8_prefix(text) == text.size()) FUZZ_CHECK(ink(wrapped) == ink(text));
+  if (velmora::subtitle::valid_utf8_prefix(text) == text.size())
+    FUZZ_CHECK(ink(wrapped) == ink(text));
   return 0;
 }

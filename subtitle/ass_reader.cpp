@@ -8,7 +8,7 @@
 #include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -322,4 +322,4 @@ std::optional<PlayRes> read_play_res(std::string_view ass_text) {
   return PlayRes{x, y};
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// The styles section of a template and the names of its styles.
 struct TemplateStyles {
@@ -80,4 +80,4 @@ PlayRes stated_play_res(std::string_view ass_text);
 /// Never throws.
 std::optional<PlayRes> read_play_res(std::string_view ass_text);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

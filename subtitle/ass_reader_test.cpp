@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 constexpr std::string_view kStylesFormat =
@@ -350,4 +350,4 @@ TEST(ReadPlayRes, StatedValuesAndTheOnesPlayersFillIn) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

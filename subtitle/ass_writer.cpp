@@ -3,7 +3,7 @@
 #include "subtitle/notation.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
   return out;
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

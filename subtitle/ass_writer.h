@@ -8,7 +8,7 @@
 #include "subtitle/srt_reader.h"
 #include "subtitle/wrap.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// The values of a header with one style, in the order of the Style line.
 /// Texts are written as they are (a "," in a name shifts the later fields),
@@ -77,4 +77,4 @@ std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,
                                        std::string_view style_name = "Default",
                                        const std::optional<WrapConfig>& wrap_cfg = std::nullopt);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 // The values the window gives with its default settings.
@@ -160,4 +160,4 @@ TEST(AssWriter, WrapsTxtAndSrtTextsOnlyWhenConfigured) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <memory>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::optional<std::string> canonical_encoding(std::string_view name) {
   return result;
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

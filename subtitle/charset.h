@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// The encodings to try, best first, for bytes that are neither UTF-8 nor
 /// marked UTF-16/32, as ICU converter names: what the charset detector
@@ -24,4 +24,4 @@ bool gb18030_looks_chinese(std::string_view bytes);
 /// ICU has no converter of that name.
 std::optional<std::string> canonical_encoding(std::string_view name);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 // Every name uchardet 0.0.7 can answer, as its sources spell them. Each must
@@ -61,4 +61,4 @@ TEST(Gb18030LooksChinese, CommonHanziAgainstOtherScripts) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -14,7 +14,7 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST(ConversionCorpus, EveryReaderOnEveryFile) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

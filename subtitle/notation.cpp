@@ -12,7 +12,7 @@
 
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 std::string format_real(double value) {
   if (std::isnan(value)) return "nan";
@@ -244,4 +244,4 @@ std::string srt_time_to_ass(std::string_view srt_time) {
   return out;
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

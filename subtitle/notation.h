@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// The shortest text that reads back as the same double, with ".0" on whole
 /// values and exponent form below 1e-4 and from 1e16: "2.5", "3.0", "1e-05",
@@ -38,4 +38,4 @@ std::string seconds_to_ass_time(double seconds);
 /// field is not a decimal number.
 std::string srt_time_to_ass(std::string_view srt_time);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 TEST(FormatReal, ShortestRoundTripWithPointZeroAndExponentBounds) {
@@ -42,9 +42,9 @@ TEST(FormatReal, ShortestRoundTripWithPointZeroAndExponentBounds) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 TEST(RgbToAss, ReversesChannelsAndPrefixesTransparency) {
@@ -214,4 +214,4 @@ TEST(SrtTimeToAss, FailsOnFieldsThatAreNotDecimal) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

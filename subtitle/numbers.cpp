@@ -9,7 +9,7 @@
 
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -222,4 +222,4 @@ std::optional<double> read_real(std::string_view text, NumberSyntax syntax) {
   return read_real_ascii(*ascii, syntax);
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

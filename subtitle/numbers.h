@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// What a number may look like besides the decimal forms every reader takes
 /// ("-12", "+7", "2.5", ".5", "5.", "1e-3", "2E+05").
@@ -27,4 +27,4 @@ std::optional<long long> read_integer(std::string_view text, NumberSyntax syntax
 /// digits spell it; every other value is the nearest double.
 std::optional<double> read_real(std::string_view text, NumberSyntax syntax = {});
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

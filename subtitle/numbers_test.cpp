@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -172,4 +172,4 @@ TEST(ReadInteger, Table) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

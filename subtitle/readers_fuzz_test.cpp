@@ -11,7 +11,7 @@
 #include "subtitle/srt_reader.h"
 #include "subtitle/srt_tags.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 const std::vector<std::string>& seeds() {
@@ -139,4 +139,4 @@ TEST(ReadersFuzz, NeverThrowOnRandomOrMutatedBytes) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -14,7 +14,7 @@
 #include "subtitle/srt_tags.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -317,4 +317,4 @@ void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtE
   flush();
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// One subtitle: ASS times ("H:MM:SS.cc") and a text whose lines are joined by
 /// "\N". The text is never empty and has no white space at either end.
@@ -25,4 +25,4 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
 /// from the entry. Never throws, but for what `take` throws.
 void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -8,7 +8,7 @@
 
 #include "subtitle/notation.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 void PrintTo(const SrtEntry& e, std::ostream* os) {
   *os << "(" << e.start << ", " << e.end << ", " << e.text << ")";
@@ -190,4 +190,4 @@ TEST(ParseSrt, EndTimesReadAsStartTimes) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

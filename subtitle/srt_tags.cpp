@@ -9,7 +9,7 @@
 #include "subtitle/notation.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 namespace {
 
@@ -279,4 +279,4 @@ std::string srt_tags_to_ass(std::string_view text) {
   return out;
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// SRT formatting tags (<i>, <b>, <u>, <s>, <br>, <font color/face/size>) as
 /// ASS override blocks. Anything else, ASS override blocks included, stays as
@@ -29,4 +29,4 @@ class SrtTagTranslator {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

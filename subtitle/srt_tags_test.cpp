@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 TEST(SrtTags, Translation) {
@@ -65,4 +65,4 @@ TEST(SrtTags, ATranslatorStartsEveryTextAfresh) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -21,7 +21,7 @@
 #include "subtitle/charset.h"
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace fs = std::filesystem;
 
 namespace {
@@ -405,4 +405,4 @@ void write_text(const fs::path& path, std::span<const std::string_view> parts,
   }
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 #ifdef _WIN32
 inline constexpr std::string_view kNativeLineEnd = "\r\n";
@@ -62,4 +62,4 @@ void write_text(const std::filesystem::path& path, std::string_view text,
 void write_text(const std::filesystem::path& path, std::span<const std::string_view> parts,
                 std::string_view line_end = kNativeLineEnd);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -18,7 +18,7 @@
 
 #include "testing/files.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 namespace fs = std::filesystem;
@@ -401,4 +401,4 @@ TEST(TextFileCorpus, UnchangedForUtf8AndGbFiles) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 bool is_space(char32_t c) {
   if (c <= 0x20) return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
@@ -183,4 +183,4 @@ int decimal_digit(char32_t c) {
   return u_charDigitValue(static_cast<UChar32>(c));
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

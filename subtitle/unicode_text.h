@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 /// The white-space set: Unicode White_Space plus U+001C..U+001F (the
 /// information separators), which users' tools treat as blanks too.
@@ -37,4 +37,4 @@ bool is_blank(std::string_view utf8);
 /// full-width, Arabic-Indic, ...), or -1 for any other character.
 int decimal_digit(char32_t c);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 TEST(UnicodeText, WhiteSpaceSet) {
@@ -83,4 +83,4 @@ TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -2,7 +2,7 @@
 
 #include "subtitle/unicode_text.h"
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 bool is_cjk(char32_t c) {
   for (const auto& r : CJK_RANGE) {
@@ -149,4 +149,4 @@ std::string auto_wrap_export(std::string_view text, const std::optional<WrapConf
   return out;
 }
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 
 struct CodePointRange {
   char32_t first;
@@ -58,4 +58,4 @@ std::string auto_wrap_export(std::string_view text, const std::optional<WrapConf
 /// budget. Never empty.
 std::vector<std::string> _wrap_one_para(std::string_view para, double maxu);
 
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace subtitle {
+namespace velmora::subtitle {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -126,4 +126,4 @@ TEST(Wrap, AutoWrapExport) {
 }
 
 }  // namespace
-}  // namespace subtitle
+}  // namespace velmora::subtitle

@@ -12,7 +12,7 @@
 #include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
-namespace tmpl {
+namespace velmora::tmpl {
 
 const JsonValue* Mapping::find(std::string_view key) const {
   for (auto it = members.rbegin(); it != members.rend(); ++it) {
@@ -361,4 +361,4 @@ std::optional<double> to_real_setting(const JsonValue& value) {
   return std::nullopt;
 }
 
-}  // namespace tmpl
+}  // namespace velmora::tmpl

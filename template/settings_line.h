@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace tmpl {
+namespace velmora::tmpl {
 
 /// A nested array or object: read, but never taken by any setting.
 struct JsonOther {
@@ -106,4 +106,4 @@ std::optional<long long> to_integer_setting(const JsonValue& value);
 /// inf, infinity, nan in any case (white space around allowed).
 std::optional<double> to_real_setting(const JsonValue& value);
 
-}  // namespace tmpl
+}  // namespace velmora::tmpl

@@ -12,9 +12,9 @@
 
 namespace {
 
-using tmpl::JsonOther;
-using tmpl::JsonValue;
-using tmpl::Mapping;
+using velmora::tmpl::JsonOther;
+using velmora::tmpl::JsonValue;
+using velmora::tmpl::Mapping;
 
 // Each member as key, kind and value, so that kinds show in the expectations.
 std::string describe(const std::optional<Mapping>& m) {
@@ -26,7 +26,8 @@ std::string describe(const std::optional<Mapping>& m) {
     if (std::holds_alternative<std::nullptr_t>(value)) out += "null";
     if (const auto* b = std::get_if<bool>(&value)) out += *b ? "true" : "false";
     if (const auto* n = std::get_if<long long>(&value)) out += "int:" + std::to_string(*n);
-    if (const auto* x = std::get_if<double>(&value)) out += "real:" + tmpl::format_json_real(*x);
+    if (const auto* x = std::get_if<double>(&value))
+      out += "real:" + velmora::tmpl::format_json_real(*x);
     if (const auto* s = std::get_if<std::string>(&value)) out += "str:" + *s;
     if (std::holds_alternative<JsonOther>(value)) out += "other";
   }
@@ -70,7 +71,7 @@ TEST(ParseTkcfg, FindsTheFirstSettingsLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.expected, describe(tmpl::parse_tkcfg_from_ass(c.text)));
+    EXPECT_EQ(c.expected, describe(velmora::tmpl::parse_tkcfg_from_ass(c.text)));
   }
 }
 
@@ -113,7 +114,8 @@ TEST(ParseTkcfg, KeepsTheKindOfEachValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(c.expected, describe(tmpl::parse_tkcfg_from_ass(std::string(";TKCFG=") + c.json)));
+    EXPECT_EQ(c.expected,
+              describe(velmora::tmpl::parse_tkcfg_from_ass(std::string(";TKCFG=") + c.json)));
   }
 }
 
@@ -124,23 +126,24 @@ TEST(ParseTkcfg, KeepsTheKindOfEachValue) {
 TEST(ConvertToSetting, NumbersBeyondTheRangeWrittenLong) {
   const std::string huge = "1" + std::string(400, '0') + "e-50";   // 1e350
   const std::string tiny = "0." + std::string(400, '0') + "1e50";  // 1e-351
-  const auto cfg =
-      tmpl::parse_tkcfg_from_ass(";TKCFG={\"font_size\":" + huge + ",\"outline_w\":" + tiny +
-                                 ",\"shadow_w\":\"" + huge + "\",\"spacing\":\" " + tiny + "\"}");
+  const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(
+      ";TKCFG={\"font_size\":" + huge + ",\"outline_w\":" + tiny + ",\"shadow_w\":\"" + huge +
+      "\",\"spacing\":\" " + tiny + "\"}");
   ASSERT_TRUE(cfg);
   EXPECT_EQ(
       "font_size=real:Infinity outline_w=real:0.0 shadow_w=str:" + huge + " spacing=str: " + tiny,
       describe(cfg));
-  EXPECT_EQ(std::nullopt, tmpl::to_integer_setting(*cfg->find("font_size")));
-  EXPECT_EQ(0.0, tmpl::to_real_setting(*cfg->find("outline_w")));
-  EXPECT_EQ(std::numeric_limits<double>::infinity(), tmpl::to_real_setting(*cfg->find("shadow_w")));
-  EXPECT_EQ(0.0, tmpl::to_real_setting(*cfg->find("spacing")));
+  EXPECT_EQ(std::nullopt, velmora::tmpl::to_integer_setting(*cfg->find("font_size")));
+  EXPECT_EQ(0.0, velmora::tmpl::to_real_setting(*cfg->find("outline_w")));
+  EXPECT_EQ(std::numeric_limits<double>::infinity(),
+            velmora::tmpl::to_real_setting(*cfg->find("shadow_w")));
+  EXPECT_EQ(0.0, velmora::tmpl::to_real_setting(*cfg->find("spacing")));
 }
 
 TEST(ParseTkcfg, DeepNestingIsReadWithoutRecursion) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   EXPECT_EQ("a=other b=int:1",
-            describe(tmpl::parse_tkcfg_from_ass(";TKCFG={\"a\":" + deep + ",\"b\":1}")));
+            describe(velmora::tmpl::parse_tkcfg_from_ass(";TKCFG={\"a\":" + deep + ",\"b\":1}")));
 }
 
 TEST(WriteTkcfg, CompactInOrderAndEscapedOnlyWhereJsonMust) {
@@ -158,7 +161,7 @@ TEST(WriteTkcfg, CompactInOrderAndEscapedOnlyWhereJsonMust) {
       ";TKCFG={\"style_name\":\"中文样式\",\"external_font_path\":\"C:\\\\Windows\\\\Fonts\\\\msyh."
       "ttc\",\"quote\":\"a\\\"b/c\",\"controls\":\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\",\"nul\":"
       "\"x\\u0000y\",\"astral\":\"😀\",\"font_size\":56,\"neg\":-3,\"wrap_units\":20.0}",
-      tmpl::write_tkcfg_line(m));
+      velmora::tmpl::write_tkcfg_line(m));
 
   const struct {
     double value;
@@ -178,11 +181,12 @@ TEST(WriteTkcfg, CompactInOrderAndEscapedOnlyWhereJsonMust) {
                {-std::numeric_limits<double>::infinity(), "-Infinity"}};
   for (const auto& r : reals) {
     SCOPED_TRACE(r.text);
-    EXPECT_EQ(std::string("{\"x\":") + r.text + "}", tmpl::write_tkcfg_json({{{"x", r.value}}}));
+    EXPECT_EQ(std::string("{\"x\":") + r.text + "}",
+              velmora::tmpl::write_tkcfg_json({{{"x", r.value}}}));
   }
   EXPECT_EQ(R"({"n":null,"t":true,"f":false})",
-            tmpl::write_tkcfg_json({{{"n", nullptr}, {"t", true}, {"f", false}}}));
-  EXPECT_THROW(tmpl::write_tkcfg_json({{{"o", JsonOther{}}}}), std::invalid_argument);
+            velmora::tmpl::write_tkcfg_json({{{"n", nullptr}, {"t", true}, {"f", false}}}));
+  EXPECT_THROW(velmora::tmpl::write_tkcfg_json({{{"o", JsonOther{}}}}), std::invalid_argument);
 }
 
 // Whatever a mapping holds, its written line reads back to the same members
@@ -194,7 +198,7 @@ TEST(WriteTkcfg, RandomMappingsReadBackAsWritten) {
   auto random_text = [&] {
     std::u32string s;
     for (auto n = rng() % 12; n > 0; --n) s.push_back(alphabet[rng() % alphabet.size()]);
-    return subtitle::to_utf8(s);
+    return velmora::subtitle::to_utf8(s);
   };
   auto random_real = [&] {
     switch (rng() % 4) {
@@ -223,13 +227,14 @@ TEST(WriteTkcfg, RandomMappingsReadBackAsWritten) {
           m.members.emplace_back(key, random_real());
       }
     }
-    const std::string line = tmpl::write_tkcfg_line(m);
+    const std::string line = velmora::tmpl::write_tkcfg_line(m);
     SCOPED_TRACE(line);
     ASSERT_EQ(std::string::npos, line.find('\n'));
-    const auto back = tmpl::parse_tkcfg_from_ass("[Events]\r\nFormat: x\r\n" + line + "\r\n");
+    const auto back =
+        velmora::tmpl::parse_tkcfg_from_ass("[Events]\r\nFormat: x\r\n" + line + "\r\n");
     ASSERT_TRUE(back);
     EXPECT_EQ(describe(m), describe(back));
-    EXPECT_EQ(line, tmpl::write_tkcfg_line(*back));
+    EXPECT_EQ(line, velmora::tmpl::write_tkcfg_line(*back));
   }
 }
 
@@ -257,7 +262,7 @@ TEST(ConvertToSetting, IntegerKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(Mapping{{{"v", c.value}}}));
-    EXPECT_EQ(c.expected, tmpl::to_integer_setting(c.value));
+    EXPECT_EQ(c.expected, velmora::tmpl::to_integer_setting(c.value));
   }
 }
 
@@ -288,20 +293,20 @@ TEST(ConvertToSetting, RealKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(Mapping{{{"v", c.value}}}));
-    EXPECT_EQ(c.expected, tmpl::to_real_setting(c.value));
+    EXPECT_EQ(c.expected, velmora::tmpl::to_real_setting(c.value));
   }
-  EXPECT_TRUE(std::isnan(tmpl::to_real_setting(std::string("NaN")).value()));
-  EXPECT_TRUE(std::signbit(tmpl::to_real_setting(std::string("-1e-400")).value()));
+  EXPECT_TRUE(std::isnan(velmora::tmpl::to_real_setting(std::string("NaN")).value()));
+  EXPECT_TRUE(std::signbit(velmora::tmpl::to_real_setting(std::string("-1e-400")).value()));
 }
 
 TEST(ConvertToSetting, TextKeys) {
-  EXPECT_EQ(" x ", tmpl::to_text_setting(std::string(" x ")));
-  EXPECT_EQ("", tmpl::to_text_setting(std::string()));
-  EXPECT_EQ("56", tmpl::to_text_setting(56LL));
-  EXPECT_EQ("3.0", tmpl::to_text_setting(3.0));
-  EXPECT_EQ("NaN", tmpl::to_text_setting(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_EQ(" x ", velmora::tmpl::to_text_setting(std::string(" x ")));
+  EXPECT_EQ("", velmora::tmpl::to_text_setting(std::string()));
+  EXPECT_EQ("56", velmora::tmpl::to_text_setting(56LL));
+  EXPECT_EQ("3.0", velmora::tmpl::to_text_setting(3.0));
+  EXPECT_EQ("NaN", velmora::tmpl::to_text_setting(std::numeric_limits<double>::quiet_NaN()));
   for (const JsonValue& other : {JsonValue(true), JsonValue(nullptr), JsonValue(JsonOther{})}) {
-    EXPECT_EQ(std::nullopt, tmpl::to_text_setting(other));
+    EXPECT_EQ(std::nullopt, velmora::tmpl::to_text_setting(other));
   }
 }
 
@@ -348,7 +353,7 @@ TEST(ParseTkcfg, NeverFailsOnMangledLines) {
       }
     }
     SCOPED_TRACE(text);
-    const auto m = tmpl::parse_tkcfg_from_ass(text);
+    const auto m = velmora::tmpl::parse_tkcfg_from_ass(text);
     if (m) describe(m);
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <variant>
 
-namespace tmpl {
+namespace velmora::tmpl {
 
 std::optional<std::string> style_named_by(const Mapping& cfg,
                                           const std::vector<std::string>& names) {
@@ -19,4 +19,4 @@ std::string preferred_template_style(std::string_view txt, const std::vector<std
   return names.front();
 }
 
-}  // namespace tmpl
+}  // namespace velmora::tmpl

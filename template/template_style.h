@@ -7,7 +7,7 @@
 
 #include "template/settings_line.h"
 
-namespace tmpl {
+namespace velmora::tmpl {
 
 /// The style a settings line names, when its `style_name` is a text equal to
 /// one of `names` (letter case counts). A number is no name: the window would
@@ -19,4 +19,4 @@ std::optional<std::string> style_named_by(const Mapping& cfg,
 /// one its settings line names, else the first of `names` (not empty).
 std::string preferred_template_style(std::string_view txt, const std::vector<std::string>& names);
 
-}  // namespace tmpl
+}  // namespace velmora::tmpl

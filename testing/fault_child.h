@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_faults {
+namespace velmora::testing_faults {
 
 struct ChildLimits {
   /// Bytes a file may grow to in the child; writes beyond fail with EFBIG.
@@ -70,4 +70,4 @@ inline std::vector<std::string> run_in_fault_child(std::function<std::vector<std
   return lines;
 }
 
-}  // namespace testing_faults
+}  // namespace velmora::testing_faults

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace testing_support {
+namespace velmora::testing_support {
 
 /// Writes the bytes to a file, creating its folders.
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
@@ -23,4 +23,4 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return s.str();
 }
 
-}  // namespace testing_support
+}  // namespace velmora::testing_support

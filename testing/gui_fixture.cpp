@@ -4,7 +4,7 @@
 #include "subtitle/text_file.h"
 #include "testing/files.h"
 
-namespace testing_support {
+namespace velmora::testing_support {
 
 void TkTest::SetUp() {
   interp = std::make_unique<tk::Interp>();
@@ -52,4 +52,4 @@ std::string AppTest::read(const std::filesystem::path& path) {
 
 std::string AppTest::log_text() { return interp->call({app->txt_log, "get", "1.0", "end-1c"}); }
 
-}  // namespace testing_support
+}  // namespace velmora::testing_support

@@ -10,7 +10,7 @@
 #include "testing/scripted_dialogs.h"
 #include "tk/interp.h"
 
-namespace testing_support {
+namespace velmora::testing_support {
 
 /// A Tcl interpreter with Tk loaded on the test display.
 class TkTest : public ::testing::Test {
@@ -48,4 +48,4 @@ class LateAppTest : public AppTest {
   bool app_in_setup() const override { return false; }
 };
 
-}  // namespace testing_support
+}  // namespace velmora::testing_support

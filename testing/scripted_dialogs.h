@@ -8,7 +8,7 @@
 
 #include "tk/dialogs.h"
 
-namespace testing_support {
+namespace velmora::testing_support {
 
 /// Dialogs that answer from queues filled by the test and record every call.
 /// A dialog asked with an empty queue counts as cancelled.
@@ -80,4 +80,4 @@ class ScriptedDialogs : public velmora::Dialogs {
   }
 };
 
-}  // namespace testing_support
+}  // namespace velmora::testing_support

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace tk {
+namespace velmora::tk {
 class Interp;
 }
 

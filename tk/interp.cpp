@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <iostream>
 
-namespace tk {
+namespace velmora::tk {
 
 namespace {
 
@@ -201,4 +201,4 @@ char* WriteTrace::proc(ClientData data, Tcl_Interp* interp, const char*, const c
   return nullptr;
 }
 
-}  // namespace tk
+}  // namespace velmora::tk

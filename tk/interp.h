@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tk {
+namespace velmora::tk {
 
 /// A Tcl command returned TCL_ERROR; what() is Tcl's result text.
 class Error : public std::runtime_error {
@@ -137,4 +137,4 @@ class WriteTrace {
   std::function<void()> on_write_;
 };
 
-}  // namespace tk
+}  // namespace velmora::tk

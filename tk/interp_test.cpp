@@ -6,7 +6,7 @@
 
 namespace {
 
-using testing_support::TkTest;
+using velmora::testing_support::TkTest;
 
 TEST_F(TkTest, TextSurvivesTheBoundaryUnchanged) {
   const std::string texts[] = {"",
@@ -43,7 +43,7 @@ TEST_F(TkTest, CommandsTurnExceptionsIntoTclErrors) {
   try {
     interp->call({"::greet"});
     FAIL() << "no error";
-  } catch (const tk::Error& e) {
+  } catch (const velmora::tk::Error& e) {
     EXPECT_STREQ("需要一个名字", e.what());
   }
 }
@@ -51,7 +51,7 @@ TEST_F(TkTest, CommandsTurnExceptionsIntoTclErrors) {
 TEST_F(TkTest, SplitListUsesTclNotation) {
   EXPECT_EQ((std::vector<std::string>{"/a b/c.srt", "/d.txt"}),
             interp->split_list("{/a b/c.srt} /d.txt"));
-  EXPECT_THROW(interp->split_list("{unclosed"), tk::Error);
+  EXPECT_THROW(interp->split_list("{unclosed"), velmora::tk::Error);
 }
 
 TEST_F(TkTest, WatcherFailureNeverReachesTheWriterAndStaysOffTheSink) {
@@ -59,7 +59,7 @@ TEST_F(TkTest, WatcherFailureNeverReachesTheWriterAndStaysOffTheSink) {
   std::vector<std::string> sunk;
   interp->set_command_error_sink([&](const std::string& line) { sunk.push_back(line); });
   int calls = 0;
-  tk::WriteTrace trace(*interp, "::watched", [&] {
+  velmora::tk::WriteTrace trace(*interp, "::watched", [&] {
     ++calls;
     throw std::runtime_error("half-typed colour");
   });

@@ -10,9 +10,9 @@
 
 namespace {
 
-using testing_support::TkTest;
 using velmora::Kind;
 using velmora::Setting;
+using velmora::testing_support::TkTest;
 
 TEST_F(TkTest, IntegerReadsTruncateRealsAndRejectNonNumbers) {
   Setting size("font_size", Kind::Integer, "56", "字号");
