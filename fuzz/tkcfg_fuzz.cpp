@@ -48,8 +48,8 @@ struct Record {
 
   Record() {
     for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
-      settings.push_back(
-          std::make_unique<Setting>(std::string(row.setting), kind_of(row.kind), "0"));
+      settings.push_back(std::make_unique<Setting>(std::string(row.setting), kind_of(row.kind), "0",
+                                                   std::string(row.setting)));
       settings.back()->attach(interp);
     }
   }
