@@ -29,15 +29,12 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
   preview_bg = "#101010";
   preview_text.attach(interp);
 
-  // 5. Installed font families, each once, in code point order (byte order
-  // of UTF-8 gives the same order).
+  // 5. Installed font families.
   try {
-    font_families = interp.split_list(interp.call({"font", "families"}));
+    font_families = installed_font_families();
   } catch (const tk::Error&) {
     font_families.clear();
   }
-  std::sort(font_families.begin(), font_families.end());
-  font_families.erase(std::unique(font_families.begin(), font_families.end()), font_families.end());
 
   // 6. to 8.
   _build_ui();

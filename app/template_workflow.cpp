@@ -21,38 +21,19 @@ namespace velmora {
 
 namespace {
 
-// The same line breaks by which the ASS reader finds the style names, so that
-// every name in the combo box belongs to a Style line found here.
-bool is_line_break(char32_t c) {
-  return c == 0x0A || c == 0x0B || c == 0x0C || c == 0x0D || c == 0x1C || c == 0x1D || c == 0x1E ||
-         c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t at = i;
-    if (is_line_break(subtitle::next_code_point(text, i))) {
-      lines.push_back(text.substr(start, at - start));
-      start = i;
-    }
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
 /// The content (after the first ":", trimmed) of the first Style line of the
 /// block whose name is `wanted`, or nothing.
 std::optional<std::string_view> find_style_content(std::string_view block,
                                                    std::string_view wanted) {
-  for (std::string_view line : split_lines(block)) {
-    const std::string_view trimmed = subtitle::trim(line);
-    if (!trimmed.starts_with("Style:")) continue;
+  // The line breaks by which the ASS reader finds the style names, so that
+  // every name in the combo box belongs to a Style line found here.
+  std::optional<std::string_view> found;
+  subtitle::for_each_line(block, [&](std::string_view line) {
+    if (found || !subtitle::trim(line).starts_with("Style:")) return;
     const std::string_view content = subtitle::trim(line.substr(line.find(':') + 1));
-    if (subtitle::trim(content.substr(0, content.find(','))) == wanted) return content;
-  }
-  return std::nullopt;
+    if (subtitle::trim(content.substr(0, content.find(','))) == wanted) found = content;
+  });
+  return found;
 }
 
 /// The nearest whole number, a half going to the even neighbour; nothing for
@@ -113,9 +94,10 @@ void App::select_ass_template() {
   template_style_name.set(
       std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
 
-  const size_t slash = path->find_last_of("/\\");
+  // Either separator: Windows paths may hold both, and a backslash in a POSIX
+  // file name is rare.
   interp.call({lbl_template, "configure", "-text",
-               slash == std::string::npos ? *path : path->substr(slash + 1)});
+               std::string(core::base_name(*path, core::PathStyle::Windows))});
 
   std::string joined;
   for (const std::string& n : ass_template_names) joined += (joined.empty() ? "" : ", ") + n;

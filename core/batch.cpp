@@ -20,10 +20,6 @@ namespace velmora::core {
 
 namespace {
 
-bool is_sep(char c, PathStyle style) {
-  return c == '/' || (style == PathStyle::Windows && c == '\\');
-}
-
 // Calls `take` with every line of a TXT text; CR LF, lone CR and LF end a
 // line, and a final line end gives a last empty line.
 template <typename Take>
@@ -31,10 +27,7 @@ void for_each_txt_line(std::string_view text, Take&& take) {
   size_t start = 0;
   for (size_t i = 0; i <= text.size(); ++i) {
     if (i < text.size() && text[i] != '\n' && text[i] != '\r') continue;
-    // Only the end of a line is stripped: leading blanks may be intended.
-    const std::string_view full = text.substr(start, i - start);
-    const std::string_view trimmed = subtitle::trim(full);
-    take(full.substr(0, trimmed.empty() ? 0 : (trimmed.data() - full.data()) + trimmed.size()));
+    take(text.substr(start, i - start));
     if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
@@ -83,13 +76,12 @@ subtitle::AssHeaderValues default_custom_style(std::string style_name) {
 
 std::string output_path_for(std::string_view in_path, std::string_view output_dir,
                             PathStyle style) {
-  size_t name_start = in_path.size();
-  while (name_start > 0 && !is_sep(in_path[name_start - 1], style)) --name_start;
-  std::string_view name = in_path.substr(name_start);
+  std::string_view name = base_name(in_path, style);
   const std::string ext = extension_of(name, style);
   name.remove_suffix(ext.size());
   std::string out(output_dir);
-  if (!out.empty() && !is_sep(out.back(), style)) out += style == PathStyle::Windows ? '\\' : '/';
+  if (!out.empty() && !is_separator(out.back(), style))
+    out += style == PathStyle::Windows ? '\\' : '/';
   out += name;
   out += ".ass";
   return out;
@@ -157,16 +149,9 @@ std::string make_events(std::string_view extension, std::string_view text, const
     if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
     std::string body;
     body.reserve(text.size() + (lines + 1) * (48 + job.style_name.size()));
-    const double step = timing.per_line_sec + timing.gap_sec;
-    double clock = timing.start_offset;
-    std::string line;
-    for_each_txt_line(text, [&](std::string_view view) {
-      line.assign(view);
-      const std::string event = subtitle::build_ass_from_txt_lines(
-          std::span<const std::string>(&line, 1), timing.per_line_sec, timing.gap_sec, clock,
-          job.style_name, job.wrap);
-      body += event;
-      clock += event.empty() ? timing.gap_sec : step;
+    subtitle::TxtClock clock(timing.per_line_sec, timing.gap_sec, timing.start_offset);
+    for_each_txt_line(text, [&](std::string_view line) {
+      clock.append_line(body, line, job.style_name, job.wrap);
     });
     return body;
   }

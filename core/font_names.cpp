@@ -1,5 +1,6 @@
 #include "core/font_names.h"
 
+#include <ft2build.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
@@ -9,16 +10,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
-
-// The naming table is read through FreeType when the build has it; a build
-// without it still works and takes font names from file names.
-#if __has_include(<ft2build.h>)
-#define VELMORA_FONT_READER 1
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
-#endif
 
 namespace velmora {
 
@@ -69,19 +64,6 @@ const char* east_asian_windows_encoding(int encoding_id) {
   }
 }
 
-/// The bytes as UTF-8 with every byte that starts no valid sequence dropped.
-std::string utf8_dropping_invalid(std::string_view bytes) {
-  std::string out;
-  while (!bytes.empty()) {
-    const size_t valid = subtitle::valid_utf8_prefix(bytes);
-    out.append(bytes.substr(0, valid));
-    bytes.remove_prefix(std::min(valid + 1, bytes.size()));
-  }
-  return out;
-}
-
-#ifdef VELMORA_FONT_READER
-
 // FreeType reads through a C++ stream rather than opening the path itself, so
 // that paths outside the ANSI code page open on Windows too.
 unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
@@ -95,7 +77,9 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
   return static_cast<unsigned long>(file->gcount());
 }
 
-std::vector<FontNameRecord> read_with_freetype(const std::string& path) {
+}  // namespace
+
+std::vector<FontNameRecord> read_font_names(const std::string& path) {
   const std::filesystem::path fs_path(std::u8string(path.begin(), path.end()));
   // Opening a named pipe waits for a writer that never comes, and a device
   // reads without end: only a regular file can be a font.
@@ -138,18 +122,6 @@ std::vector<FontNameRecord> read_with_freetype(const std::string& path) {
   return records;
 }
 
-#endif
-
-}  // namespace
-
-FontNameReader font_name_reader() {
-#ifdef VELMORA_FONT_READER
-  return read_with_freetype;
-#else
-  return nullptr;
-#endif
-}
-
 std::optional<std::string> decode_font_name(int platform_id, int encoding_id,
                                             std::string_view raw) {
   switch (platform_id) {
@@ -178,20 +150,20 @@ std::optional<std::string> decode_font_name(int platform_id, int encoding_id,
 }
 
 std::string font_file_stem(std::string_view path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  // Either separator ends a folder on every platform: a backslash in a POSIX
+  // font file name is far rarer than a Windows path typed into the field.
+  std::string_view name = core::base_name(path, core::PathStyle::Windows);
   const size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0 && dot + 1 < name.size()) name = name.substr(0, dot);
   return std::string(name);
 }
 
 std::string get_font_name_from_file(const std::string& font_path) {
-  return get_font_name_from_file(font_path, font_name_reader());
+  return get_font_name_from_file(font_path, read_font_names);
 }
 
 std::string get_font_name_from_file(const std::string& font_path, FontNameReader reader) {
   std::string fallback = font_file_stem(font_path);
-  if (!reader) return fallback;
   try {
     // Rank 0 is the typographic family (ID 16), rank 1 the family (ID 1);
     // within a rank the table order decides, whatever the platform.
@@ -201,7 +173,7 @@ std::string get_font_name_from_file(const std::string& font_path, FontNameReader
       const int rank = record.name_id == 16 ? 0 : record.name_id == 1 ? 1 : -1;
       if (rank < 0 || rank >= best_rank) continue;
       std::string text(
-          subtitle::trim(record.text ? *record.text : utf8_dropping_invalid(record.raw)));
+          subtitle::trim(record.text ? *record.text : subtitle::utf8_dropping_invalid(record.raw)));
       if (text.empty()) continue;
       best = std::move(text);
       best_rank = rank;

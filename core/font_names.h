@@ -21,9 +21,8 @@ struct FontNameRecord {
 /// the file cannot be opened or read as a font.
 using FontNameReader = std::vector<FontNameRecord> (*)(const std::string& path);
 
-/// The font-file reader built into this program, or nullptr when it has none;
-/// without one, font names come from file names.
-FontNameReader font_name_reader();
+/// The program's FontNameReader, through FreeType.
+std::vector<FontNameRecord> read_font_names(const std::string& path);
 
 /// A naming-table string as UTF-8: Unicode and Windows Unicode records as
 /// UTF-16BE, Macintosh Roman, and the East Asian Windows encodings. Nothing
@@ -38,7 +37,7 @@ std::string font_file_stem(std::string_view path);
 /// record (ID 16) that is not blank, else the first family record (ID 1),
 /// else the file's stem. Never fails.
 std::string get_font_name_from_file(const std::string& font_path);
-/// The same with the given reader; without one (nullptr), the stem.
+/// The same with the given reader (tests stand in for damaged fonts).
 std::string get_font_name_from_file(const std::string& font_path, FontNameReader reader);
 
 }  // namespace velmora

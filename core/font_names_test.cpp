@@ -71,14 +71,7 @@ TEST(DecodeFontName, ByPlatformAndEncoding) {
   }
 }
 
-class FontFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!velmora::font_name_reader()) GTEST_SKIP() << "built without a font-file reader";
-  }
-};
-
-TEST_F(FontFiles, FamilyNameFromTheNamingTable) {
+TEST(FontFiles, FamilyNameFromTheNamingTable) {
   const std::pair<const char*, const char*> cases[] = {
       {"id1_before_id16.ttf", "Fixture Sans"},   // ID 16 wins though it comes later
       {"only_id1.ttf", "Café Mac"},              // the first ID 1 record, Macintosh Roman
@@ -99,7 +92,7 @@ TEST_F(FontFiles, FamilyNameFromTheNamingTable) {
 
 #ifndef _WIN32
 // Opening a pipe would wait for a writer; the name must come back at once.
-TEST_F(FontFiles, PipesAndDevicesAreNamedByTheirStem) {
+TEST(FontFiles, PipesAndDevicesAreNamedByTheirStem) {
   const std::filesystem::path pipe = std::filesystem::temp_directory_path() /
                                      ("velmora-font-" + std::to_string(::getpid()) + ".ttf");
   std::filesystem::remove(pipe);
@@ -110,21 +103,14 @@ TEST_F(FontFiles, PipesAndDevicesAreNamedByTheirStem) {
 }
 #endif
 
-TEST_F(FontFiles, ReaderListsEveryRecordInTableOrder) {
-  const auto records = velmora::font_name_reader()(fixture("id1_before_id16.ttf"));
+TEST(FontFiles, ReaderListsEveryRecordInTableOrder) {
+  const auto records = velmora::read_font_names(fixture("id1_before_id16.ttf"));
   std::vector<int> ids;
   for (const auto& r : records) ids.push_back(r.name_id);
   EXPECT_EQ((std::vector<int>{1, 2, 4, 16, 17}), ids);
   EXPECT_EQ(std::string("\0F\0i", 4), records[0].raw.substr(0, 4));
-  EXPECT_THROW(velmora::font_name_reader()(fixture("not_a_font.ttf")), std::exception);
-  EXPECT_THROW(velmora::font_name_reader()(fixture("missing.ttf")), std::exception);
-}
-
-TEST(FontNameWithoutReader, IsTheStem) {
-  EXPECT_EQ("My.Font", get_font_name_from_file(fixture("My.Font.ttf"), nullptr));
-  EXPECT_EQ("id1_before_id16", get_font_name_from_file(fixture("id1_before_id16.ttf"), nullptr));
-  EXPECT_EQ("NotoSansSC-Regular",
-            get_font_name_from_file("D:/fonts/NotoSansSC-Regular.otf", nullptr));
+  EXPECT_THROW(velmora::read_font_names(fixture("not_a_font.ttf")), std::exception);
+  EXPECT_THROW(velmora::read_font_names(fixture("missing.ttf")), std::exception);
 }
 
 // Readers that stand for what a real font may hold.

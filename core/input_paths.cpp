@@ -14,10 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_sep(char c, PathStyle style) {
-  return c == '/' || (style == PathStyle::Windows && c == '\\');
-}
-
 // Splits `rest` at separators, drops "." and resolves ".." lexically; a ".."
 // that would climb above a root is dropped, one without a root is kept.
 std::vector<std::string_view> components(std::string_view rest, bool rooted, PathStyle style) {
@@ -25,7 +21,7 @@ std::vector<std::string_view> components(std::string_view rest, bool rooted, Pat
   size_t i = 0;
   while (i <= rest.size()) {
     size_t j = i;
-    while (j < rest.size() && !is_sep(rest[j], style)) ++j;
+    while (j < rest.size() && !is_separator(rest[j], style)) ++j;
     const std::string_view part = rest.substr(i, j - i);
     if (part.empty() || part == ".") {
       // nothing
@@ -88,13 +84,13 @@ std::string normalize_posix(std::string_view path) {
   return join(prefix, parts, '/');
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 }  // namespace
+
+std::string_view base_name(std::string_view path, PathStyle style) {
+  size_t start = path.size();
+  while (start > 0 && !is_separator(path[start - 1], style)) --start;
+  return path.substr(start);
+}
 
 std::string normalize_path(std::string_view path, PathStyle style) {
   return style == PathStyle::Windows ? normalize_windows(path) : normalize_posix(path);
@@ -110,14 +106,12 @@ std::string duplicate_key(std::string_view path, PathStyle style) {
 }
 
 std::string extension_of(std::string_view path, PathStyle style) {
-  size_t start = path.size();
-  while (start > 0 && !is_sep(path[start - 1], style)) --start;
-  const std::string_view name = path.substr(start);
+  const std::string_view name = base_name(path, style);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "";
   // Dots that only lead the name (".txt", "..srt") make no extension.
   if (name.find_first_not_of('.') > dot) return "";
-  return ascii_lower(std::string(name.substr(dot)));
+  return subtitle::ascii_lower(name.substr(dot));
 }
 
 bool has_supported_extension(std::string_view path, PathStyle style) {
@@ -142,7 +136,7 @@ void walk(const fs::path& folder, const std::string& folder_text, std::vector<st
   if (ec) return;  // cannot be listed: passed over with everything below
   std::vector<std::pair<fs::path, std::string>> subfolders;
   const char sep = kNativePathStyle == PathStyle::Windows ? '\\' : '/';
-  const std::string base = folder_text.empty() || is_sep(folder_text.back(), kNativePathStyle)
+  const std::string base = folder_text.empty() || is_separator(folder_text.back(), kNativePathStyle)
                                ? folder_text
                                : folder_text + sep;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {

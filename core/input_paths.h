@@ -18,6 +18,14 @@ inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
 inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
 #endif
 
+/// "/", and on Windows "\\" too.
+constexpr bool is_separator(char c, PathStyle style = kNativePathStyle) {
+  return c == '/' || (style == PathStyle::Windows && c == '\\');
+}
+
+/// The last component of a path: all after its last separator.
+std::string_view base_name(std::string_view path, PathStyle style = kNativePathStyle);
+
 /// Lexical normalisation, without touching the file system. Windows: "/"
 /// becomes "\", separators collapse (a leading "\\" of a network path
 /// stays), "." goes, ".." removes the component before it, the drive or

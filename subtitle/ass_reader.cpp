@@ -26,67 +26,14 @@ std::string to_lf(std::string_view text) {
   return out;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
-}
-
 // Position of the first occurrence of an ASCII heading, letters in any case.
 size_t find_heading(std::string_view text, std::string_view heading) {
   if (text.size() < heading.size()) return std::string_view::npos;
   for (size_t i = text.find('['); i != std::string_view::npos && i + heading.size() <= text.size();
        i = text.find('[', i + 1)) {
-    size_t k = 0;
-    while (k < heading.size() && ascii_lower(text[i + k]) == ascii_lower(heading[k])) ++k;
-    if (k == heading.size()) return i;
+    if (equals_ascii_ci(text.substr(i, heading.size()), heading)) return i;
   }
   return std::string_view::npos;
-}
-
-// Length of the line break at text[i], or 0. ASS authors' tools split lines at
-// the vertical tab, form feed, the information separators and the Unicode
-// line and paragraph separators as well as at LF, so the readers do too.
-size_t break_length(std::string_view text, size_t i) {
-  switch (static_cast<unsigned char>(text[i])) {
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x1C:
-    case 0x1D:
-    case 0x1E:
-      return 1;
-    case 0xC2:
-      return i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85 ? 2 : 0;
-    case 0xE2:
-      if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
-        const auto b = static_cast<unsigned char>(text[i + 2]);
-        if (b == 0xA8 || b == 0xA9) return 3;
-      }
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-template <typename F>
-void for_each_line(std::string_view text, F&& f) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t n = break_length(text, i);
-    if (n == 0) {
-      ++i;
-      continue;
-    }
-    f(text.substr(start, i - start));
-    i += n;
-    start = i;
-  }
-  if (start < text.size()) f(text.substr(start));
 }
 
 // Style lines come from many tools; a number written in another script's
@@ -162,12 +109,6 @@ namespace {
 constexpr std::array<std::string_view, 10> kEventFields = {
     "layer", "start", "end", "style", "name", "marginl", "marginr", "marginv", "effect", "text"};
 
-std::string lower_ascii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
-
 // Older titles of our columns, in the place the column has in ours: SSA's
 // "Marked" stands where ASS has Layer, and early scripts (Aegisub's and
 // libass's test files among them) call the speaker column "Actor".
@@ -180,7 +121,7 @@ constexpr EventFieldAlias kEventFieldAliases[] = {{"marked", 0}, {"actor", 4}};
 // Which of our fields a column title of a Format line means (letters in any
 // case, blanks around it ignored), or -1.
 int event_field(std::string_view title) {
-  const std::string name = lower_ascii(trim(title));
+  const std::string name = ascii_lower(trim(title));
   for (size_t f = 0; f < kEventFields.size(); ++f)
     if (name == kEventFields[f]) return static_cast<int>(f);
   for (const EventFieldAlias& a : kEventFieldAliases)
@@ -297,8 +238,8 @@ PlayRes stated_play_res(std::string_view ass_text) {
     const size_t colon = line.find(':');
     if (!in_section || colon == std::string_view::npos) return;
     const std::string_view key = trim(line.substr(0, colon));
-    const bool is_x = equals_ci(key, "PlayResX");
-    if (!is_x && !equals_ci(key, "PlayResY")) return;
+    const bool is_x = equals_ascii_ci(key, "PlayResX");
+    if (!is_x && !equals_ascii_ci(key, "PlayResY")) return;
     // Players read the leading digits ("1280.0", "720 ; note"); so do we.
     const std::string_view value = trim(line.substr(colon + 1));
     size_t end = value.starts_with('-') || value.starts_with('+') ? 1 : 0;

@@ -19,12 +19,6 @@ void append_events_heading(std::string& out) {
   out.append("\n[Events]\n").append(kEventsFormatLine).push_back('\n');
 }
 
-std::string_view trim_end(std::string_view s) {
-  const std::string_view t = trim(s);
-  return t.empty() ? std::string_view()
-                   : s.substr(0, static_cast<size_t>(t.data() - s.data()) + t.size());
-}
-
 }  // namespace
 
 void append_dialogue(std::string& out, std::string_view start, std::string_view end,
@@ -77,25 +71,27 @@ std::string build_ass_header_from_template(std::string_view styles_block, long l
   return out;
 }
 
+void TxtClock::append_line(std::string& out, std::string_view line, std::string_view style_name,
+                           const std::optional<WrapConfig>& wrap_cfg) {
+  // Only the end of a line is stripped: leading blanks may be intended.
+  line = trim_end(line);
+  if (line.empty()) {
+    clock_ += gap_;
+    return;
+  }
+  const std::string text = wrap_cfg ? auto_wrap_export(line, wrap_cfg) : std::string(line);
+  append_dialogue(out, seconds_to_ass_time(clock_), seconds_to_ass_time(clock_ + per_line_),
+                  style_name, text);
+  clock_ += step_;
+}
+
 std::string build_ass_from_txt_lines(std::span<const std::string> lines, double per_line_sec,
                                      double gap_sec, double start_offset_sec,
                                      std::string_view style_name,
                                      const std::optional<WrapConfig>& wrap_cfg) {
   std::string out;
-  double clock = start_offset_sec;
-  // Summed first, so the clock moves by the same amount after every line.
-  const double step = per_line_sec + gap_sec;
-  for (const std::string& raw : lines) {
-    const std::string_view line = trim_end(raw);
-    if (line.empty()) {
-      clock += gap_sec;
-      continue;
-    }
-    const std::string text = wrap_cfg ? auto_wrap_export(line, wrap_cfg) : std::string(line);
-    append_dialogue(out, seconds_to_ass_time(clock), seconds_to_ass_time(clock + per_line_sec),
-                    style_name, text);
-    clock += step;
-  }
+  TxtClock clock(per_line_sec, gap_sec, start_offset_sec);
+  for (const std::string& line : lines) clock.append_line(out, line, style_name, wrap_cfg);
   return out;
 }
 

@@ -59,6 +59,30 @@ std::string build_ass_header(const AssHeaderValues& v);
 std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,
                                            long long playresy);
 
+/// The TXT clock: every TXT line that is not empty (trailing white space
+/// dropped) becomes one Dialogue line lasting per_line_sec, the next one
+/// starting gap_sec after its end; an empty line adds one more gap.
+class TxtClock {
+ public:
+  TxtClock(double per_line_sec, double gap_sec, double start_offset_sec)
+      : per_line_(per_line_sec),
+        gap_(gap_sec),
+        step_(per_line_sec + gap_sec),
+        clock_(start_offset_sec) {}
+
+  /// Appends the Dialogue line of one TXT line, if it gives one, and moves
+  /// the clock on. Throws std::invalid_argument when a time is not finite.
+  void append_line(std::string& out, std::string_view line, std::string_view style_name,
+                   const std::optional<WrapConfig>& wrap_cfg);
+
+ private:
+  double per_line_;
+  double gap_;
+  // Summed once, so the clock moves by the same amount after every line.
+  double step_;
+  double clock_;
+};
+
 /// One Dialogue line per non-empty TXT line (trailing white space dropped),
 /// each lasting per_line_sec, gap_sec apart, the first at start_offset_sec;
 /// an empty line adds one more gap. Throws std::invalid_argument when a time

@@ -37,17 +37,10 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int hex_value(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  return -1;
-}
-
 // Two characters as one hexadecimal byte, or -1.
 int hex_pair(std::u32string_view two) {
-  const int hi = hex_value(two[0]);
-  const int lo = hex_value(two[1]);
+  const int hi = hex_digit_value(two[0]);
+  const int lo = hex_digit_value(two[1]);
   return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
@@ -112,8 +105,8 @@ HexAlpha ass_color_to_hex_alpha(std::string_view ass_color) {
   // transparency does: taken over, it would only make the next conversion
   // of these settings fail, far from the file that held it.
   const int alpha = hex_pair(std::u32string_view(digits).substr(0, 2));
-  if (alpha < 0 ||
-      std::any_of(digits.begin() + 2, digits.end(), [](char32_t c) { return hex_value(c) < 0; }))
+  if (alpha < 0 || std::any_of(digits.begin() + 2, digits.end(),
+                               [](char32_t c) { return hex_digit_value(c) < 0; }))
     throw std::invalid_argument("not an ASS colour: " + quoted(ass_color));
   std::u32string hex = U"#";
   hex += digits.substr(6, 2);

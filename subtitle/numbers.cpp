@@ -15,14 +15,6 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  return text.size() == lower_word.size() &&
-         std::equal(text.begin(), text.end(), lower_word.begin(),
-                    [](char a, char b) { return ascii_lower(a) == b; });
-}
-
 // The text with every decimal digit of any script as its ASCII digit; nothing
 // when it holds any other non-ASCII character (or bytes that are no UTF-8).
 std::optional<std::string> with_ascii_digits(std::string_view text) {
@@ -184,10 +176,10 @@ std::optional<double> read_real_ascii(std::string_view text, NumberSyntax syntax
   if (!s) return std::nullopt;
   const double sign = s->negative ? -1.0 : 1.0;
   const std::string_view body = s->digits;
-  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+  if (equals_ascii_ci(body, "inf") || equals_ascii_ci(body, "infinity")) {
     return sign * std::numeric_limits<double>::infinity();
   }
-  if (equals_ignoring_case(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (equals_ascii_ci(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
   double value = 0;
   if (const int bits = syntax.radix_prefixes ? radix_bits(body) : 0) {

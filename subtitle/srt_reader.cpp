@@ -63,21 +63,8 @@ std::string_view trim_fast(std::string_view s) {
   return trim(s);
 }
 
-std::string_view trim_start(std::string_view s) {
-  if (!s.empty() && is_visible_ascii(s.front())) return s;
-  const std::string_view t = trim(s);
-  return t.empty() ? std::string_view() : s.substr(static_cast<size_t>(t.data() - s.data()));
-}
-
-std::string_view trim_end(std::string_view s) {
-  if (!s.empty() && is_visible_ascii(s.back())) return s;
-  const std::string_view t = trim(s);
-  return t.empty() ? std::string_view()
-                   : s.substr(0, static_cast<size_t>(t.data() - s.data()) + t.size());
-}
-
 // The time that opens one side of a time line, without what follows it.
-// Players let cue settings follow the end time (SubViewer's "X1:40 X2:600
+// Players let cue settings follow the end time (SubRip's "X1:40 X2:600
 // Y1:20 Y2:50", WebVTT's "position:50% align:start"), and hand-typed times
 // carry blanks around their fields ("00 : 00:04,000"). So a time runs over
 // white space between its numbers and ends at the first white space after

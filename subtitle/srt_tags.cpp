@@ -28,22 +28,6 @@ bool is_tag_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ci(std::string_view a, std::string_view lower_b) {
-  if (a.size() != lower_b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower_b[i]) return false;
-  return true;
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 struct NamedColor {
   std::string_view name;
   std::string_view rgb;
@@ -60,13 +44,13 @@ constexpr NamedColor HTML_COLORS[] = {
 // "#RRGGBB", "RRGGBB" or a colour name to "&HBBGGRR&"; nullopt otherwise.
 std::optional<std::string> html_color_to_ass(std::string_view value) {
   for (const NamedColor& c : HTML_COLORS)
-    if (equals_ci(value, c.name)) value = c.rgb;
+    if (equals_ascii_ci(value, c.name)) value = c.rgb;
   if (value.starts_with('#')) value.remove_prefix(1);
   if (value.size() != 6) return std::nullopt;
   std::string out = "&H";
   for (size_t pair : {4, 2, 0}) {
     for (size_t k = pair; k < pair + 2; ++k) {
-      const int v = hex_value(value[k]);
+      const int v = hex_digit_value(static_cast<unsigned char>(value[k]));
       if (v < 0) return std::nullopt;
       out.push_back("0123456789ABCDEF"[v]);
     }
@@ -143,10 +127,10 @@ class TagTranslator {
     };
 
     static constexpr std::string_view kToggles = "ibus";
-    if (name.size() == 1 && kToggles.find(lower(name[0])) != std::string_view::npos) {
+    if (name.size() == 1 && kToggles.find(ascii_lower(name[0])) != std::string_view::npos) {
       const size_t end = tag_end(j);
       if (end == at) return at;
-      const char letter = lower(name[0]);
+      const char letter = ascii_lower(name[0]);
       int& depth = depth_[kToggles.find(letter)];
       if (!closing) {
         ++depth;
@@ -160,7 +144,7 @@ class TagTranslator {
       }
       return end;
     }
-    if (equals_ci(name, "br") && !closing) {
+    if (equals_ascii_ci(name, "br") && !closing) {
       size_t k = j;
       while (k < n && is_tag_blank(text[k])) ++k;
       if (k < n && text[k] == '/') ++k;
@@ -168,7 +152,7 @@ class TagTranslator {
       if (end != at) out.append("\\N");
       return end;
     }
-    if (!equals_ci(name, "font")) return at;
+    if (!equals_ascii_ci(name, "font")) return at;
     if (closing) {
       const size_t end = tag_end(j);
       if (end != at) close_font(out);
@@ -213,19 +197,19 @@ class TagTranslator {
     FontFrame frame;
     frame.before = font_;
     for (const auto& [name, value] : attributes_) {
-      if (equals_ci(name, "color")) {
+      if (equals_ascii_ci(name, "color")) {
         if (auto c = html_color_to_ass(value)) {
           frame.color = true;
           font_.color = *c;
           out.append("{\\c").append(*c).append("}");
         }
-      } else if (equals_ci(name, "face")) {
+      } else if (equals_ascii_ci(name, "face")) {
         if (auto f = font_face(value)) {
           frame.face = true;
           font_.face = *f;
           out.append("{\\fn").append(*f).append("}");
         }
-      } else if (equals_ci(name, "size")) {
+      } else if (equals_ascii_ci(name, "size")) {
         if (auto s = font_size(value)) {
           frame.size = true;
           font_.size = *s;

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -176,11 +177,79 @@ std::string_view trim(std::string_view utf8) {
   return utf8.substr(b, e - b);
 }
 
+namespace {
+
+// A visible ASCII byte is never white space; most lines end in one.
+bool is_visible_ascii(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b > 0x20 && b < 0x80;
+}
+
+}  // namespace
+
+std::string_view trim_start(std::string_view utf8) {
+  if (!utf8.empty() && is_visible_ascii(utf8.front())) return utf8;
+  const std::string_view t = trim(utf8);
+  return t.empty() ? std::string_view() : utf8.substr(static_cast<size_t>(t.data() - utf8.data()));
+}
+
+std::string_view trim_end(std::string_view utf8) {
+  if (!utf8.empty() && is_visible_ascii(utf8.back())) return utf8;
+  const std::string_view t = trim(utf8);
+  return t.empty() ? std::string_view()
+                   : utf8.substr(0, static_cast<size_t>(t.data() - utf8.data()) + t.size());
+}
+
 bool is_blank(std::string_view utf8) { return trim(utf8).empty(); }
 
 int decimal_digit(char32_t c) {
   if (c < 0x80) return c >= '0' && c <= '9' ? static_cast<int>(c - '0') : -1;
   return u_charDigitValue(static_cast<UChar32>(c));
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equals_ascii_ci(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_lower(x) == ascii_lower(y);
+         });
+}
+
+size_t line_break_length(std::string_view text, size_t i) {
+  switch (static_cast<unsigned char>(text[i])) {
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x1C:
+    case 0x1D:
+    case 0x1E:
+      return 1;
+    case 0xC2:  // U+0085
+      return i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85 ? 2 : 0;
+    case 0xE2:  // U+2028, U+2029
+      if (i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80) {
+        const auto b = static_cast<unsigned char>(text[i + 2]);
+        if (b == 0xA8 || b == 0xA9) return 3;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::string utf8_dropping_invalid(std::string_view bytes) {
+  std::string out;
+  while (!bytes.empty()) {
+    const size_t valid = valid_utf8_prefix(bytes);
+    out.append(bytes.substr(0, valid));
+    bytes.remove_prefix(std::min(valid + 1, bytes.size()));
+  }
+  return out;
 }
 
 }  // namespace velmora::subtitle

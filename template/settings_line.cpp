@@ -23,16 +23,6 @@ const JsonValue* Mapping::find(std::string_view key) const {
 
 namespace {
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower_word[i]) return false;
-  }
-  return true;
-}
-
 // ---------------------------------------------------------------------------
 // Finding the line
 
@@ -60,7 +50,7 @@ std::optional<std::string_view> find_json_text(std::string_view text) {
       i = text[i] == ';' ? i + 1 : next;
     }
     const size_t run_end = i;
-    if (equals_ignoring_case(text.substr(i, 5), "tkcfg")) {
+    if (subtitle::equals_ascii_ci(text.substr(i, 5), "tkcfg")) {
       i = skip_space(text, i + 5);
       if (i < text.size() && (text[i] == ':' || text[i] == '=')) {
         i = skip_space(text, i + 1);
