@@ -1,6 +1,8 @@
 // SRT text to ASS event text, the work of one SRT input in a batch, on a
 // 40 MB file made up here like a film's subtitles: counters, time lines
 // (some with coordinates), one or two lines of text, a few tags, some CJK.
+// The conversion goes through the batch's own entry point, so the figures
+// follow whatever path the batch takes.
 
 #include <benchmark/benchmark.h>
 
@@ -8,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "subtitle/ass_writer.h"
+#include "core/batch.h"
 #include "subtitle/srt_reader.h"
 
 namespace {
@@ -57,9 +59,10 @@ const std::string& srt_text() {
 
 void BM_SrtToAssEvents(benchmark::State& state) {
   const std::string& text = srt_text();
+  velmora::core::BatchJob job;
+  job.style_name = "Default";
   for (auto _ : state) {
-    std::string events =
-        velmora::subtitle::build_ass_from_srt_entries(velmora::subtitle::parse_srt_blocks(text));
+    std::string events = velmora::core::make_events(".srt", text, job);
     benchmark::DoNotOptimize(events);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -67,15 +70,20 @@ void BM_SrtToAssEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_SrtToAssEvents)->Unit(benchmark::kMillisecond);
 
-void BM_ParseSrtBlocks(benchmark::State& state) {
+// The reader alone, entry by entry as the batch reads.
+void BM_ForEachSrtEntry(benchmark::State& state) {
   const std::string& text = srt_text();
   for (auto _ : state) {
-    auto entries = velmora::subtitle::parse_srt_blocks(text);
+    size_t entries = 0;
+    velmora::subtitle::for_each_srt_entry(text, [&](velmora::subtitle::SrtEntry& e) {
+      benchmark::DoNotOptimize(e);
+      ++entries;
+    });
     benchmark::DoNotOptimize(entries);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
 }
-BENCHMARK(BM_ParseSrtBlocks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForEachSrtEntry)->Unit(benchmark::kMillisecond);
 
 }  // namespace
