@@ -47,55 +47,18 @@ App::~App() {
   for (const auto& name : commands_) Tcl_DeleteCommand(interp.get(), name.c_str());
 }
 
-std::array<Setting*, 38> App::all_settings() {
-  return {&style_name,
-          &font_name,
-          &external_font_path,
-          &font_size,
-          &primary_hex,
-          &secondary_hex,
-          &outline_hex,
-          &back_hex,
-          &alpha_primary,
-          &alpha_secondary,
-          &alpha_outline,
-          &alpha_back,
-          &bold,
-          &italic,
-          &underline,
-          &strikeout,
-          &scalex,
-          &scaley,
-          &spacing,
-          &angle,
-          &borderstyle,
-          &outline_w,
-          &shadow_w,
-          &alignment,
-          &margin_l,
-          &margin_r,
-          &margin_v,
-          &playresx,
-          &playresy,
-          &per_line_sec,
-          &gap_sec,
-          &start_offset,
-          &wrap_enabled,
-          &wrap_units,
-          &use_template,
-          &template_style_name,
-          &auto_save_default,
-          &preview_text};
+std::array<Setting*, tmpl::SETTINGS.size()> App::all_settings() {
+  std::array<Setting*, tmpl::SETTINGS.size()> out;
+  for (size_t i = 0; i < settings.size(); ++i) out[i] = &settings[i];
+  return out;
 }
 
-std::array<Setting*, 31> App::watched_settings() {
-  return {&style_name,  &font_name, &font_size,     &primary_hex,     &secondary_hex,
-          &outline_hex, &back_hex,  &alpha_primary, &alpha_secondary, &alpha_outline,
-          &alpha_back,  &bold,      &italic,        &underline,       &strikeout,
-          &scalex,      &scaley,    &spacing,       &angle,           &borderstyle,
-          &outline_w,   &shadow_w,  &alignment,     &margin_l,        &margin_r,
-          &margin_v,    &playresx,  &playresy,      &use_template,    &template_style_name,
-          &preview_text};
+std::array<Setting*, tmpl::WATCHED_COUNT> App::watched_settings() {
+  std::array<Setting*, tmpl::WATCHED_COUNT> out;
+  size_t n = 0;
+  for (const tmpl::SettingRow& row : tmpl::SETTINGS)
+    if (row.watched) out[n++] = &setting(row);
+  return out;
 }
 
 std::string App::command(const std::string& name, std::function<void()> action) {

@@ -63,52 +63,53 @@ class App {
       const std::string& anchor, double width, const std::string& justify);
   void _try_load_default_template();
 
-  // Settings, in the order the constructor creates them.
-  Setting style_name{"style_name", Kind::Text, "Default", "样式名"};
-  Setting font_name{"font_name", Kind::Text, "Microsoft YaHei", "字体名"};
-  Setting external_font_path{"external_font_path", Kind::Text, "", "外部字体文件"};
-  Setting font_size{"font_size", Kind::Integer, "56", "字号"};
-  Setting primary_hex{"primary_hex", Kind::Text, "#FFFFFF", "主文字色"};
-  Setting secondary_hex{"secondary_hex", Kind::Text, "#00FFFF", "卡拉OK色"};
-  Setting outline_hex{"outline_hex", Kind::Text, "#000000", "描边颜色"};
-  Setting back_hex{"back_hex", Kind::Text, "#000000", "背景颜色"};
-  Setting alpha_primary{"alpha_primary", Kind::Integer, "0", "主文字色 透明(0-255)"};
-  Setting alpha_secondary{"alpha_secondary", Kind::Integer, "0", "卡拉OK色 透明(0-255)"};
-  Setting alpha_outline{"alpha_outline", Kind::Integer, "0", "描边颜色 透明(0-255)"};
-  Setting alpha_back{"alpha_back", Kind::Integer, "80", "背景颜色 透明(0-255)"};
-  Setting bold{"bold", Kind::Integer, "0", "粗体"};
-  Setting italic{"italic", Kind::Integer, "0", "斜体"};
-  Setting underline{"underline", Kind::Integer, "0", "下划线"};
-  Setting strikeout{"strikeout", Kind::Integer, "0", "删除线"};
-  Setting scalex{"scalex", Kind::Integer, "100", "ScaleX"};
-  Setting scaley{"scaley", Kind::Integer, "100", "ScaleY"};
-  Setting spacing{"spacing", Kind::Real, "0.0", "字距(预览不生效)"};
-  Setting angle{"angle", Kind::Real, "0.0", "旋转角(预览不生效)"};
-  Setting borderstyle{"borderstyle", Kind::Integer, "1", "BorderStyle"};
-  Setting outline_w{"outline_w", Kind::Real, "2.5", "描边宽"};
-  Setting shadow_w{"shadow_w", Kind::Real, "1.0", "阴影宽"};
-  Setting alignment{"alignment", Kind::Integer, "2", "对齐(1-9)"};
-  Setting margin_l{"margin_l", Kind::Integer, "10", "左边距"};
-  Setting margin_r{"margin_r", Kind::Integer, "10", "右边距"};
-  Setting margin_v{"margin_v", Kind::Integer, "30", "垂直距"};
-  Setting playresx{"playresx", Kind::Integer, "1920", "分辨率X"};
-  Setting playresy{"playresy", Kind::Integer, "1080", "分辨率Y"};
-  Setting per_line_sec{"per_line_sec", Kind::Real, "3.0", "每句时长(秒)"};
-  Setting gap_sec{"gap_sec", Kind::Real, "0.0", "句间间隔(秒)"};
-  Setting start_offset{"start_offset", Kind::Real, "0.0", "起始偏移(秒)"};
-  Setting wrap_enabled{"wrap_enabled", Kind::Integer, "0", "导出自动折行 启用"};
-  Setting wrap_units{"wrap_units", Kind::Real, "20.0", "每行约字数（CJK=1，ASCII≈0.5）"};
-  Setting use_template{"use_template", Kind::Integer, "0",
-                       "使用 ASS 模板样式（忽略左侧自定义样式）"};
-  Setting template_style_name{"template_style_name", Kind::Text, "", "模板样式名"};
-  Setting auto_save_default{"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）"};
-  Setting preview_text{"preview_text", Kind::Text,
-                       "这是预览文本（\\N 为强制换行）。\nThis is a preview text.", "预览文本"};
+  // Settings: one per row of the settings table, in its order (the order the
+  // constructor creates them), each also under its own name.
+  std::array<Setting, tmpl::SETTINGS.size()> settings = settings_from_table();
+  Setting& style_name = settings[tmpl::index_of("style_name")];
+  Setting& font_name = settings[tmpl::index_of("font_name")];
+  Setting& external_font_path = settings[tmpl::index_of("external_font_path")];
+  Setting& font_size = settings[tmpl::index_of("font_size")];
+  Setting& primary_hex = settings[tmpl::index_of("primary_hex")];
+  Setting& secondary_hex = settings[tmpl::index_of("secondary_hex")];
+  Setting& outline_hex = settings[tmpl::index_of("outline_hex")];
+  Setting& back_hex = settings[tmpl::index_of("back_hex")];
+  Setting& alpha_primary = settings[tmpl::index_of("alpha_primary")];
+  Setting& alpha_secondary = settings[tmpl::index_of("alpha_secondary")];
+  Setting& alpha_outline = settings[tmpl::index_of("alpha_outline")];
+  Setting& alpha_back = settings[tmpl::index_of("alpha_back")];
+  Setting& bold = settings[tmpl::index_of("bold")];
+  Setting& italic = settings[tmpl::index_of("italic")];
+  Setting& underline = settings[tmpl::index_of("underline")];
+  Setting& strikeout = settings[tmpl::index_of("strikeout")];
+  Setting& scalex = settings[tmpl::index_of("scalex")];
+  Setting& scaley = settings[tmpl::index_of("scaley")];
+  Setting& spacing = settings[tmpl::index_of("spacing")];
+  Setting& angle = settings[tmpl::index_of("angle")];
+  Setting& borderstyle = settings[tmpl::index_of("borderstyle")];
+  Setting& outline_w = settings[tmpl::index_of("outline_w")];
+  Setting& shadow_w = settings[tmpl::index_of("shadow_w")];
+  Setting& alignment = settings[tmpl::index_of("alignment")];
+  Setting& margin_l = settings[tmpl::index_of("margin_l")];
+  Setting& margin_r = settings[tmpl::index_of("margin_r")];
+  Setting& margin_v = settings[tmpl::index_of("margin_v")];
+  Setting& playresx = settings[tmpl::index_of("playresx")];
+  Setting& playresy = settings[tmpl::index_of("playresy")];
+  Setting& per_line_sec = settings[tmpl::index_of("per_line_sec")];
+  Setting& gap_sec = settings[tmpl::index_of("gap_sec")];
+  Setting& start_offset = settings[tmpl::index_of("start_offset")];
+  Setting& wrap_enabled = settings[tmpl::index_of("wrap_enabled")];
+  Setting& wrap_units = settings[tmpl::index_of("wrap_units")];
+  Setting& use_template = settings[tmpl::index_of("use_template")];
+  Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
+  Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];
+  Setting& preview_text = settings[tmpl::index_of("preview_text")];
 
+  Setting& setting(const tmpl::SettingRow& row) { return settings[tmpl::index_of(row)]; }
   /// All 38 settings in creation order.
-  std::array<Setting*, 38> all_settings();
+  std::array<Setting*, tmpl::SETTINGS.size()> all_settings();
   /// The 31 settings the preview follows, in the order their watchers go on.
-  std::array<Setting*, 31> watched_settings();
+  std::array<Setting*, tmpl::WATCHED_COUNT> watched_settings();
 
   // Plain state.
   tk::Interp& interp;

@@ -55,7 +55,7 @@ TEST_F(AppTest, DefaultTemplateTextIsHeaderSettingsLineAndOneLineFeed) {
   ASSERT_TRUE(cfg);
   ASSERT_EQ(velmora::tmpl::TKCFG_KEYS.size(), cfg->members.size());
   for (size_t i = 0; i < cfg->members.size(); ++i) {
-    EXPECT_EQ(velmora::tmpl::TKCFG_KEYS[i].key, cfg->members[i].first);
+    EXPECT_EQ(velmora::tmpl::TKCFG_KEYS[i]->key, cfg->members[i].first);
   }
 }
 
@@ -193,29 +193,25 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
   };
 
   for (int round = 0; round < 60; ++round) {
-    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
-      velmora::Setting* s = nullptr;
-      for (auto* candidate : app->all_settings()) {
-        if (candidate->name() == row.setting) s = candidate;
-      }
-      ASSERT_TRUE(s);
-      switch (row.kind) {
-        case velmora::tmpl::ValueKind::Text:
-          s->set(std::string_view(row.key.ends_with("_hex") ? random_colour() : random_text()));
+    for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
+      velmora::Setting& s = app->setting(*row);
+      switch (row->kind) {
+        case velmora::Kind::Text:
+          s.set(std::string_view(row->key.ends_with("_hex") ? random_colour() : random_text()));
           break;
-        case velmora::tmpl::ValueKind::Integer:
-          s->set(static_cast<long long>(rng()));
+        case velmora::Kind::Integer:
+          s.set(static_cast<long long>(rng()));
           break;
-        case velmora::tmpl::ValueKind::Real:
-          s->set(random_real());
+        case velmora::Kind::Real:
+          s.set(random_real());
           break;
       }
     }
     auto expected = setting_texts(*app);
-    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
-      if (!row.trimmed) continue;
-      const std::string_view t = velmora::subtitle::trim(expected[std::string(row.setting)]);
-      expected[std::string(row.setting)] = std::string(t.empty() ? row.if_blank : t);
+    for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
+      if (!row->trimmed) continue;
+      const std::string_view t = velmora::subtitle::trim(expected[std::string(row->name)]);
+      expected[std::string(row->name)] = std::string(t.empty() ? row->default_text : t);
     }
 
     const std::string text = app->_build_full_template_text();

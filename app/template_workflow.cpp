@@ -14,6 +14,7 @@
 #include "subtitle/notation.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
+#include "template/setting_values.h"
 #include "template/settings_line.h"
 #include "template/template_style.h"
 
@@ -52,20 +53,18 @@ std::optional<std::string> round_half_even(double value) {
 }  // namespace
 
 void App::_apply_template_cfg_if_any(const std::string& txt) {
-  const auto cfg = tmpl::parse_tkcfg_from_ass(txt);
-  if (!cfg || cfg->empty()) {
-    // Its styles are sized for its own script resolution: under another one
-    // every output would show them larger or smaller than they were made.
-    if (const subtitle::PlayRes res = subtitle::stated_play_res(txt); res.x > 0 && res.y > 0) {
-      playresx.set(res.x);
-      playresy.set(res.y);
-      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res.x) + "x" +
-          std::to_string(res.y));
+  const tmpl::TemplateSettings brought = tmpl::read_template_settings(txt);
+  if (!brought.line) {
+    if (const auto& res = brought.own_play_res) {
+      playresx.set(res->x);
+      playresy.set(res->y);
+      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res->x) + "x" +
+          std::to_string(res->y));
     }
     return;
   }
-  apply_tkcfg_to_gui(*this, *cfg);
-  if (const auto named = tmpl::style_named_by(*cfg, ass_template_names))
+  apply_tkcfg_to_gui(*this, *brought.line);
+  if (const auto named = tmpl::style_named_by(*brought.line, ass_template_names))
     template_style_name.set(std::string_view(*named));
   use_template.set(1);
   _toggle_template();

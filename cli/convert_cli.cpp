@@ -10,10 +10,12 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
+#include <variant>
 
 #include "core/batch.h"
 #include "core/input_paths.h"
 #include "core/report.h"
+#include "core/template_job.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/charset.h"
@@ -21,7 +23,6 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
-#include "template/template_style.h"
 
 namespace velmora::cli {
 
@@ -181,8 +182,7 @@ struct Plan {
 
 Plan plan(const Options& o) {
   Plan p;
-  core::TxtTiming timing;
-  std::optional<subtitle::WrapConfig> wrap;
+  core::JobPieces pieces;
   if (o.template_file) {
     std::string text;
     try {
@@ -190,62 +190,26 @@ Plan plan(const Options& o) {
     } catch (const std::exception& e) {
       throw UsageError("cannot read the template " + *o.template_file + ": " + e.what());
     }
-    const subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(text);
-    if (!styles.block || subtitle::is_blank(*styles.block) || styles.names.empty())
-      throw UsageError("the template " + *o.template_file + " has no [V4+ Styles] styles");
-    long long playresx = 1920, playresy = 1080;
-    const auto cfg = tmpl::parse_tkcfg_from_ass(text);
-    if (!cfg || cfg->empty()) {
-      // As the window does: the styles belong to the template's own resolution.
-      if (const subtitle::PlayRes res = subtitle::stated_play_res(text); res.x > 0 && res.y > 0) {
-        playresx = res.x;
-        playresy = res.y;
-      }
-    } else {
-      auto integer = [&](std::string_view key, long long& into) {
-        if (const auto* v = cfg->find(key))
-          if (auto n = tmpl::to_integer_setting(*v)) into = *n;
-      };
-      auto real = [&](std::string_view key, double& into) {
-        if (const auto* v = cfg->find(key))
-          if (auto n = tmpl::to_real_setting(*v)) into = *n;
-      };
-      integer("playresx", playresx);
-      integer("playresy", playresy);
-      real("txt_per_line_sec", timing.per_line_sec);
-      real("txt_gap_sec", timing.gap_sec);
-      real("txt_start_offset", timing.start_offset);
-      long long wrap_on = 0;
-      subtitle::WrapConfig w;
-      integer("wrap_enabled", wrap_on);
-      real("wrap_units", w.units_per_line);
-      if (wrap_on != 0) wrap = subtitle::WrapConfig{true, w.units_per_line};
+    auto job = core::template_job(text, o.style);
+    if (const auto* problem = std::get_if<core::TemplateProblem>(&job)) {
+      if (*problem == core::TemplateProblem::NoStyles)
+        throw UsageError("the template " + *o.template_file + " has no [V4+ Styles] styles");
+      throw UsageError("the template has no style named \"" + *o.style + "\"");
     }
-    const auto& names = styles.names;
-    if (o.style) {
-      if (std::find(names.begin(), names.end(), *o.style) == names.end())
-        throw UsageError("the template has no style named \"" + *o.style + "\"");
-      p.job.style_name = *o.style;
-    } else {
-      p.job.style_name = tmpl::preferred_template_style(text, names);
-    }
-    p.job.header = subtitle::build_ass_header_from_template(*styles.block, playresx, playresy);
-    p.job.play_res = subtitle::PlayRes{playresx, playresy};
+    pieces = std::move(std::get<core::JobPieces>(job));
   } else {
-    std::string name(subtitle::trim(o.style.value_or("Default")));
-    if (name.empty()) name = "Default";
-    p.job.style_name = name;
-    const subtitle::AssHeaderValues style = core::default_custom_style(name);
-    p.job.header = subtitle::build_ass_header(style);
-    p.job.play_res = subtitle::PlayRes{style.playresx, style.playresy};
+    pieces = core::default_style_job(o.style.value_or(""));
   }
-  if (o.duration) timing.per_line_sec = *o.duration;
-  if (o.gap) timing.gap_sec = *o.gap;
-  if (o.offset) timing.start_offset = *o.offset;
-  if (o.wrap) wrap = subtitle::WrapConfig{true, *o.wrap};
-  if (o.no_wrap) wrap.reset();
-  p.job.wrap = wrap;
-  p.job.txt_timing = [timing] { return timing; };
+  if (o.duration) pieces.timing.per_line_sec = *o.duration;
+  if (o.gap) pieces.timing.gap_sec = *o.gap;
+  if (o.offset) pieces.timing.start_offset = *o.offset;
+  if (o.wrap) pieces.wrap = subtitle::WrapConfig{true, *o.wrap};
+  if (o.no_wrap) pieces.wrap.reset();
+  p.job.header = std::move(pieces.header);
+  p.job.style_name = std::move(pieces.style_name);
+  p.job.play_res = pieces.play_res;
+  p.job.wrap = pieces.wrap;
+  p.job.txt_timing = [timing = pieces.timing] { return timing; };
   p.job.encoding = o.encoding;
 
   std::unordered_set<std::string> keys;

@@ -11,14 +11,15 @@
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
+#include "template/settings_table.h"
 
 namespace velmora::core {
 
 /// Timing of the lines of a TXT file, in seconds.
 struct TxtTiming {
-  double per_line_sec = 3.0;
-  double gap_sec = 0.0;
-  double start_offset = 0.0;
+  double per_line_sec = tmpl::default_real(tmpl::row("per_line_sec"));
+  double gap_sec = tmpl::default_real(tmpl::row("gap_sec"));
+  double start_offset = tmpl::default_real(tmpl::row("start_offset"));
 };
 
 /// What every file of one batch shares.

@@ -28,18 +28,6 @@ namespace {
 using velmora::Kind;
 using velmora::Setting;
 
-Kind kind_of(velmora::tmpl::ValueKind kind) {
-  switch (kind) {
-    case velmora::tmpl::ValueKind::Text:
-      return Kind::Text;
-    case velmora::tmpl::ValueKind::Integer:
-      return Kind::Integer;
-    case velmora::tmpl::ValueKind::Real:
-      return Kind::Real;
-  }
-  return Kind::Text;
-}
-
 // The settings the line carries, over Tcl variables as in the window, but
 // without a window: Tk is not needed to hold values.
 struct Record {
@@ -47,9 +35,9 @@ struct Record {
   std::vector<std::unique_ptr<Setting>> settings;
 
   Record() {
-    for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
-      settings.push_back(std::make_unique<Setting>(std::string(row.setting), kind_of(row.kind), "0",
-                                                   std::string(row.setting)));
+    for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
+      settings.push_back(std::make_unique<Setting>(std::string(row->name), row->kind, "0",
+                                                   std::string(row->label)));
       settings.back()->attach(interp);
     }
   }
@@ -78,25 +66,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!cfg) return 0;
 
   Record& r = record();
-  for (const auto& row : velmora::tmpl::TKCFG_KEYS) {
-    Setting& s = r.at(row.setting);
+  for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
+    Setting& s = r.at(row->name);
     s.set(std::string_view("0"));
-    const velmora::tmpl::JsonValue* value = cfg->find(row.key);
+    const velmora::tmpl::JsonValue* value = cfg->find(row->key);
     if (!value) continue;
-    switch (row.kind) {
-      case velmora::tmpl::ValueKind::Text:
+    switch (row->kind) {
+      case Kind::Text:
         if (const auto t = velmora::tmpl::to_text_setting(*value)) {
           s.set(std::string_view(*t));
           FUZZ_CHECK(s.text() == *t);
         }
         break;
-      case velmora::tmpl::ValueKind::Integer:
+      case Kind::Integer:
         if (const auto n = velmora::tmpl::to_integer_setting(*value)) {
           s.set(*n);
           FUZZ_CHECK(s.as_int() == *n);
         }
         break;
-      case velmora::tmpl::ValueKind::Real:
+      case Kind::Real:
         if (const auto x = velmora::tmpl::to_real_setting(*value)) {
           s.set(*x);
           const double back = s.as_real();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,55 +26,6 @@ struct Mapping {
   const JsonValue* find(std::string_view key) const;
   bool empty() const { return members.empty(); }
 };
-
-enum class ValueKind { Text, Integer, Real };
-
-/// One key of the settings line and the setting it carries.
-struct KeyRow {
-  std::string_view key;
-  std::string_view setting;
-  ValueKind kind;
-  bool trimmed = false;         // texts written without the white space at both ends
-  std::string_view if_blank{};  // what a trimmed text that is empty becomes
-};
-
-/// The 34 keys in the order the settings line writes them.
-inline constexpr std::array<KeyRow, 34> TKCFG_KEYS = {{
-    {"style_name", "style_name", ValueKind::Text, true, "Default"},
-    {"font_name", "font_name", ValueKind::Text, true, "Microsoft YaHei"},
-    {"external_font_path", "external_font_path", ValueKind::Text, true},
-    {"font_size", "font_size", ValueKind::Integer},
-    {"primary_hex", "primary_hex", ValueKind::Text},
-    {"secondary_hex", "secondary_hex", ValueKind::Text},
-    {"outline_hex", "outline_hex", ValueKind::Text},
-    {"back_hex", "back_hex", ValueKind::Text},
-    {"alpha_primary", "alpha_primary", ValueKind::Integer},
-    {"alpha_secondary", "alpha_secondary", ValueKind::Integer},
-    {"alpha_outline", "alpha_outline", ValueKind::Integer},
-    {"alpha_back", "alpha_back", ValueKind::Integer},
-    {"bold", "bold", ValueKind::Integer},
-    {"italic", "italic", ValueKind::Integer},
-    {"underline", "underline", ValueKind::Integer},
-    {"strikeout", "strikeout", ValueKind::Integer},
-    {"scalex", "scalex", ValueKind::Integer},
-    {"scaley", "scaley", ValueKind::Integer},
-    {"spacing", "spacing", ValueKind::Real},
-    {"angle", "angle", ValueKind::Real},
-    {"borderstyle", "borderstyle", ValueKind::Integer},
-    {"outline_w", "outline_w", ValueKind::Real},
-    {"shadow_w", "shadow_w", ValueKind::Real},
-    {"alignment", "alignment", ValueKind::Integer},
-    {"margin_l", "margin_l", ValueKind::Integer},
-    {"margin_r", "margin_r", ValueKind::Integer},
-    {"margin_v", "margin_v", ValueKind::Integer},
-    {"playresx", "playresx", ValueKind::Integer},
-    {"playresy", "playresy", ValueKind::Integer},
-    {"txt_per_line_sec", "per_line_sec", ValueKind::Real},
-    {"txt_gap_sec", "gap_sec", ValueKind::Real},
-    {"txt_start_offset", "start_offset", ValueKind::Real},
-    {"wrap_enabled", "wrap_enabled", ValueKind::Integer},
-    {"wrap_units", "wrap_units", ValueKind::Real},
-}};
 
 /// The mapping of the first settings line (";TKCFG=" and a JSON object) of an
 /// ASS text, or nothing when there is none or its JSON does not parse. Never

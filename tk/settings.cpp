@@ -16,6 +16,10 @@ Setting::Setting(std::string name, Kind kind, std::string default_text, std::str
       label_(std::move(label)),
       var_("::velmora::" + name_) {}
 
+Setting::Setting(const tmpl::SettingRow& row)
+    : Setting(std::string(row.name), row.kind, std::string(row.default_text),
+              std::string(row.label)) {}
+
 void Setting::attach(tk::Interp& interp) {
   interp_ = &interp;
   interp.call({"namespace", "eval", "::velmora", ""});

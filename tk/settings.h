@@ -1,16 +1,20 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "template/settings_table.h"
 #include "tk/interp.h"
 
 namespace velmora {
 
-enum class Kind { Text, Integer, Real };
+using tmpl::Kind;
 
 /// A setting the user edits: a named value over a Tcl variable, so that the
 /// control bound to it and the setting are one value. It holds text; reads
@@ -19,6 +23,8 @@ class Setting {
  public:
   /// `label` names the setting as the window shows it, for messages.
   Setting(std::string name, Kind kind, std::string default_text, std::string label);
+  /// The setting a row of the settings table describes.
+  explicit Setting(const tmpl::SettingRow& row);
   Setting(const Setting&) = delete;
   Setting& operator=(const Setting&) = delete;
 
@@ -58,5 +64,19 @@ class Setting {
   std::vector<std::function<void()>> watchers_;
   std::unique_ptr<tk::WriteTrace> trace_;
 };
+
+namespace detail {
+
+template <size_t... I>
+std::array<Setting, sizeof...(I)> settings_from_rows(std::index_sequence<I...>) {
+  return {Setting(tmpl::SETTINGS[I])...};
+}
+
+}  // namespace detail
+
+/// One setting per row of the settings table, in its order, not yet attached.
+inline std::array<Setting, tmpl::SETTINGS.size()> settings_from_table() {
+  return detail::settings_from_rows(std::make_index_sequence<tmpl::SETTINGS.size()>());
+}
 
 }  // namespace velmora

@@ -1,0 +1,149 @@
+#include "core/template_job.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "subtitle/ass_writer.h"
+
+namespace velmora::core {
+namespace {
+
+// Two styles; `info` goes into [Script Info], `line` is the template's
+// last line.
+std::string template_text(const std::string& info, const std::string& line) {
+  return "[Script Info]\nScriptType: v4.00+\n" + info +
+         "\n[V4+ Styles]\n"
+         "Format: Name, Fontname, Fontsize\n"
+         "Style: Main,Arial,40\n"
+         "Style: Sign,黑体,30\n"
+         "\n[Events]\n"
+         "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n" +
+         line + "\n";
+}
+
+TEST(TemplateJob, SettingsLineOrTheTemplatesOwnPlayResDecideTheJob) {
+  using Wrap = std::optional<subtitle::WrapConfig>;
+  const struct {
+    const char* what;
+    std::string text;
+    std::optional<std::string> style;
+    std::string style_name;
+    subtitle::PlayRes play_res;
+    TxtTiming timing;
+    Wrap wrap;
+  } cases[] = {
+      {"every value from the line",
+       template_text("PlayResX: 640\nPlayResY: 480\n",
+                     ";TKCFG={\"style_name\":\"Sign\",\"playresx\":1280,\"playresy\":720,"
+                     "\"txt_per_line_sec\":2.5,\"txt_gap_sec\":0.5,\"txt_start_offset\":1,"
+                     "\"wrap_enabled\":1,\"wrap_units\":12.5}"),
+       std::nullopt,
+       "Sign",
+       {1280, 720},
+       {2.5, 0.5, 1.0},
+       subtitle::WrapConfig{true, 12.5}},
+      {"the style asked for wins over the line's",
+       template_text("", ";TKCFG={\"style_name\":\"Sign\"}"),
+       "Main",
+       "Main",
+       {1920, 1080},
+       {},
+       Wrap()},
+      {"a value of the wrong kind keeps the default; texts and flags convert",
+       template_text("",
+                     ";TKCFG={\"playresx\":\"wide\",\"playresy\":\" 720 \","
+                     "\"txt_gap_sec\":true,\"wrap_enabled\":2.9,\"style_name\":7}"),
+       std::nullopt,
+       "Main",
+       {1920, 720},
+       {3.0, 1.0, 0.0},
+       subtitle::WrapConfig{true, 20.0}},
+      {"wrapping off keeps its budget out",
+       template_text("", ";TKCFG={\"wrap_enabled\":0,\"wrap_units\":8}"),
+       std::nullopt,
+       "Main",
+       {1920, 1080},
+       {},
+       Wrap()},
+      {"no line: the template's own PlayRes",
+       template_text("PlayResX: 1280\nPlayResY: 720\n", "; a comment"),
+       std::nullopt,
+       "Main",
+       {1280, 720},
+       {},
+       Wrap()},
+      {"an empty line counts as none",
+       template_text("PlayResX: 640\nPlayResY: 480\n", ";TKCFG={}"),
+       std::nullopt,
+       "Main",
+       {640, 480},
+       {},
+       Wrap()},
+      {"a line that does not parse counts as none",
+       template_text("PlayResX: 640\nPlayResY: 480\n", ";TKCFG={\"playresx\":1280"),
+       std::nullopt,
+       "Main",
+       {640, 480},
+       {},
+       Wrap()},
+      {"an own PlayRes of 0 is none",
+       template_text("PlayResX: 0\nPlayResY: 480\n", ""),
+       std::nullopt,
+       "Main",
+       {1920, 1080},
+       {},
+       Wrap()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto job = template_job(c.text, c.style);
+    ASSERT_TRUE(std::holds_alternative<JobPieces>(job));
+    const auto& p = std::get<JobPieces>(job);
+    EXPECT_EQ(c.style_name, p.style_name);
+    EXPECT_EQ(c.play_res, p.play_res);
+    EXPECT_EQ(c.timing.per_line_sec, p.timing.per_line_sec);
+    EXPECT_EQ(c.timing.gap_sec, p.timing.gap_sec);
+    EXPECT_EQ(c.timing.start_offset, p.timing.start_offset);
+    EXPECT_EQ(c.wrap.has_value(), p.wrap.has_value());
+    if (c.wrap && p.wrap) {
+      EXPECT_EQ(c.wrap->units_per_line, p.wrap->units_per_line);
+    }
+    // The header states the job's PlayRes and carries both styles.
+    const std::string res = "PlayResX: " + std::to_string(c.play_res.x) +
+                            "\nPlayResY: " + std::to_string(c.play_res.y) + "\n";
+    EXPECT_NE(std::string::npos, p.header.find(res)) << p.header;
+    EXPECT_NE(std::string::npos, p.header.find("Style: Main,Arial,40\nStyle: Sign,黑体,30\n"));
+  }
+}
+
+TEST(TemplateJob, ATemplateWithoutTheStyleGivesNoJob) {
+  EXPECT_EQ(TemplateProblem::NoSuchStyle,
+            std::get<TemplateProblem>(template_job(template_text("", ""), "main")));
+  for (const std::string text :
+       {"[Script Info]\nPlayResX: 1280\n", "[V4+ Styles]\nFormat: Name\n\n[Events]\n", ""}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TemplateProblem::NoStyles,
+              std::get<TemplateProblem>(template_job(text, std::nullopt)));
+  }
+}
+
+TEST(TemplateJob, TheDefaultStyleUnderAGivenName) {
+  const struct {
+    const char* asked;
+    const char* style_name;
+  } cases[] = {{"", "Default"}, {" \u3000", "Default"}, {" 字幕 ", "字幕"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const JobPieces p = default_style_job(c.asked);
+    EXPECT_EQ(c.style_name, p.style_name);
+    EXPECT_EQ(subtitle::build_ass_header(default_custom_style(c.style_name)), p.header);
+    EXPECT_EQ((subtitle::PlayRes{1920, 1080}), p.play_res);
+    EXPECT_EQ(3.0, p.timing.per_line_sec);
+    EXPECT_FALSE(p.wrap);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::core
