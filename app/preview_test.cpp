@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "app/app.h"
+#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::Setting;
 using velmora::testing_support::AppTest;
+using velmora::testing_support::AppTestPeer;
 
 const std::string kDefaultText = "这是预览文本（\n 为强制换行）。\nThis is a preview text.";
 
@@ -529,7 +531,7 @@ TEST_F(PreviewTest, ClosingAndReopeningKeepsTheSampleText) {
   // Closed, writes and refreshes do nothing and fail nowhere.
   testing::internal::CaptureStderr();
   app->font_size.set("30");
-  app->_refresh_preview_if_open();
+  AppTestPeer::_refresh_preview_if_open(*app);
   interp->update();
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
 
