@@ -13,6 +13,10 @@
 
 namespace velmora {
 
+namespace testing_support {
+class AppTestPeer;
+}
+
 /// The one object of a running program: every setting, the input list, the
 /// output folder, the template state, the preview state and the main window.
 class App {
@@ -22,46 +26,19 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  void _build_ui();
-  void _setup_drop_zone();
-  std::vector<std::string> _parse_drop_paths(const std::string& data);
-  void _on_drop_files(const std::string& data);
-  std::vector<std::string> _collect_supported_files(const std::string& path);
-  void _add_input_paths(const std::vector<std::string>& paths, const std::string& source = "添加");
-  void _refresh_input_label();
+  // The commands that buttons call, and the log.
   void select_input_folder();
   void remove_selected_inputs();
-  void _refresh_font_list();
   void select_external_font();
   void pick_color(Setting& var_hex);
   void select_input_files();
   void select_output_dir();
-  void _apply_template_cfg_if_any(const std::string& txt);
   void select_ass_template();
-  void _toggle_template();
   void clear_inputs();
   void log(const std::string& msg);
   void convert_all();
-  std::string _build_header_using_template();
-  std::string _build_header_custom();
-  std::string _build_full_template_text();
   void save_current_as_template();
-  void _populate_from_template_style();
   void open_preview_window();
-  void _on_close_preview();
-  void _bind_live_refresh();
-  void _refresh_preview_if_open();
-  /// Creates one text item of `canvas` with exactly these properties; `font`
-  /// is the list (family, size in points, weight).
-  void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
-                          const tk::Word& font, const std::string& anchor, const std::string& fill,
-                          double width, const std::string& justify);
-  /// The bounding box (left, top, right, bottom) a text item with these
-  /// properties would have, or nothing when Tk reports none. The item never shows.
-  std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
-      const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
-      const std::string& anchor, double width, const std::string& justify);
-  void _try_load_default_template();
 
   // Settings: one per row of the settings table, in its order (the order the
   // constructor creates them), each also under its own name.
@@ -138,6 +115,39 @@ class App {
   const std::string txt_log = ".log_frame.txt_log";
 
  private:
+  // Handlers and internal steps keep the leading underscore that marks them;
+  // tests reach them through testing_support::AppTestPeer.
+  friend class testing_support::AppTestPeer;
+
+  void _build_ui();
+  void _setup_drop_zone();
+  std::vector<std::string> _parse_drop_paths(const std::string& data);
+  void _on_drop_files(const std::string& data);
+  std::vector<std::string> _collect_supported_files(const std::string& path);
+  void _add_input_paths(const std::vector<std::string>& paths, const std::string& source = "添加");
+  void _refresh_input_label();
+  void _refresh_font_list();
+  void _apply_template_cfg_if_any(const std::string& txt);
+  void _toggle_template();
+  std::string _build_header_using_template();
+  std::string _build_header_custom();
+  std::string _build_full_template_text();
+  void _populate_from_template_style();
+  void _on_close_preview();
+  void _bind_live_refresh();
+  void _refresh_preview_if_open();
+  /// Creates one text item of `canvas` with exactly these properties; `font`
+  /// is the list (family, size in points, weight).
+  void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
+                          const tk::Word& font, const std::string& anchor, const std::string& fill,
+                          double width, const std::string& justify);
+  /// The bounding box (left, top, right, bottom) a text item with these
+  /// properties would have, or nothing when Tk reports none. The item never shows.
+  std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
+      const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
+      const std::string& anchor, double width, const std::string& justify);
+  void _try_load_default_template();
+
   void spinbox(const std::string& path, Setting& s, double from, double to, double step, int width);
   void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.

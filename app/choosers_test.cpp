@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::testing_support::AppTest;
+using velmora::testing_support::AppTestPeer;
 
 class ChoosersTest : public AppTest {
  protected:
@@ -30,7 +32,7 @@ class ChoosersTest : public AppTest {
 TEST_F(ChoosersTest, RefreshSortsTheFamiliesAndKeepsAnInstalledName) {
   install_families({"Zeta", "宋体", "Alpha", "Beta", "Alpha"});
   app->font_name.set("Beta");
-  app->_refresh_font_list();
+  AppTestPeer::_refresh_font_list(*app);
   const std::vector<std::string> sorted{"Alpha", "Beta", "Zeta", "宋体"};
   EXPECT_EQ(sorted, app->font_families);
   EXPECT_EQ(sorted, combo_values());
@@ -59,21 +61,21 @@ TEST_F(ChoosersTest, RefreshReplacesANameThatIsNotExactlyInstalled) {
     SCOPED_TRACE(c.name + " -> " + c.expected);
     install_families(c.families);
     app->font_name.set(c.name);
-    app->_refresh_font_list();
+    AppTestPeer::_refresh_font_list(*app);
     EXPECT_EQ(c.expected, app->font_name.text());
   }
 }
 
 TEST_F(ChoosersTest, RefreshThatCannotListFamiliesKeepsEverything) {
   install_families({"Beta", "Alpha"});
-  app->_refresh_font_list();
+  AppTestPeer::_refresh_font_list(*app);
   interp->eval(
       "proc ::font {args} {\n"
       "  if {[lindex $args 0] eq \"families\"} { error \"cannot list fonts\" }\n"
       "  ::real_font {*}$args\n"
       "}");
   app->font_name.set("Missing");
-  app->_refresh_font_list();
+  AppTestPeer::_refresh_font_list(*app);
   const std::vector<std::string> before{"Alpha", "Beta"};
   EXPECT_EQ(before, app->font_families);
   EXPECT_EQ(before, combo_values());
@@ -86,7 +88,7 @@ TEST_F(ChoosersTest, FailingPreviewRedrawEndsTheCommandAfterItsWrites) {
   app->playresx.set("wide");  // the preview cannot be drawn now
   install_families({"SimSun"});
   app->font_name.set("Missing");
-  app->_refresh_font_list();
+  AppTestPeer::_refresh_font_list(*app);
   EXPECT_EQ("SimSun", app->font_name.text());
   EXPECT_EQ(std::vector<std::string>{"SimSun"}, app->font_families);
   const std::string log = log_text();
@@ -127,7 +129,7 @@ TEST_F(ChoosersTest, ExternalFontNamesTheFamilyAndLogsThePath) {
   // The family is not installed: the next refresh replaces it, and the file
   // stays chosen.
   install_families({"SimSun", "Zeta"});
-  app->_refresh_font_list();
+  AppTestPeer::_refresh_font_list(*app);
   EXPECT_EQ("SimSun", app->font_name.text());
   EXPECT_EQ(path, app->external_font_path.text());
 }

@@ -1,9 +1,8 @@
-#include <algorithm>
-#include <cmath>
+#include <exception>
 #include <string>
-#include <string_view>
 
 #include "app/app.h"
+#include "app/preview_layout.h"
 
 namespace velmora {
 
@@ -11,20 +10,6 @@ namespace {
 
 constexpr const char* kPreviewWin = ".preview";
 constexpr const char* kPreviewCanvas = ".preview.canvas";
-
-// Anchor of alignments 1 to 9, bottom row first as on the keypad.
-constexpr const char* kAnchors[9] = {"sw", "s", "se", "w", "center", "e", "nw", "n", "ne"};
-constexpr const char* kJustify[3] = {"left", "center", "right"};
-
-std::string with_line_feeds(std::string text) {
-  for (size_t at = text.find("\\N"); at != std::string::npos; at = text.find("\\N", at + 1))
-    text.replace(at, 2, "\n");
-  return text;
-}
-
-// X servers refuse a glyph much beyond 4000 pixels square, and Xlib then ends
-// the whole program; no drawing area shows a line this tall anyway.
-constexpr double kMaxEmPixels = 2048;
 
 }  // namespace
 
@@ -86,67 +71,58 @@ void App::_refresh_preview_if_open() {
   const std::string canvas = *preview_canvas;
   interp.call({canvas, "delete", "all"});
 
-  // The script frame, scaled to fit and centred; it shows the background.
-  const double prx = static_cast<double>(std::max(1LL, playresx.as_int()));
-  const double pry = static_cast<double>(std::max(1LL, playresy.as_int()));
-  const double cw = std::max(50.0, std::stod(interp.call({"winfo", "width", canvas})));
-  const double ch = std::max(50.0, std::stod(interp.call({"winfo", "height", canvas})));
-  const double scale = std::min(cw / prx, ch / pry);
-  const double ox = (cw - prx * scale) / 2;
-  const double oy = (ch - pry * scale) / 2;
+  // Each value is read at the step of the picture that first needs it, so a
+  // failing read ends the redraw at the same place whatever the value.
+  PreviewInput in;
+  in.playresx = playresx.as_int();
+  in.playresy = playresy.as_int();
+  in.area_width = std::stod(interp.call({"winfo", "width", canvas}));
+  in.area_height = std::stod(interp.call({"winfo", "height", canvas}));
+  in.primary = primary_hex.text();
+  in.outline = outline_hex.text();
+  in.back = back_hex.text();
+  in.text = preview_text.text();
+  in.alignment = alignment.as_int();
+  in.margin_l = margin_l.as_int();
+  in.margin_r = margin_r.as_int();
+  in.margin_v = margin_v.as_int();
+  in.font_size = font_size.as_int();
+  in.scaley = scaley.as_int();
+  in.pixels_per_point = std::stod(interp.call({"tk", "scaling", "-displayof", canvas}));
+  in.bold = bold.as_int();
+  in.font_name = font_name.text();
+  in.outline_w = outline_w.as_real();
+  in.shadow_w = shadow_w.as_real();
+  // The border style is first needed once the shadow is drawn: a border
+  // style being retyped leaves the shadow standing.
+  std::exception_ptr border_failure;
+  try {
+    in.borderstyle = borderstyle.as_int();
+  } catch (const std::exception&) {
+    border_failure = std::current_exception();
+  }
+  const PreviewLayout layout = layout_preview(in);
 
-  const std::string primary = primary_hex.text();
-  const std::string outline = outline_hex.text();
-  const std::string back = back_hex.text();
-
-  const std::string text = with_line_feeds(preview_text.text());
-
-  // Keypad grid: column ((a - 1) mod 3) + 1 and row floor((a - 1) / 3) + 1.
-  // Only rows 1 to 3 have a place of their own, so the row is found by
-  // range, which also keeps extreme values clear of overflow.
-  const long long a = alignment.as_int();
-  const long long col = ((a % 3) + 3 + 2) % 3 + 1;
-  const int row = a >= 1 && a <= 3 ? 1 : a >= 4 && a <= 6 ? 2 : 0;
-  const double ml_units = static_cast<double>(margin_l.as_int());
-  const double mr_units = static_cast<double>(margin_r.as_int());
-  const double ml = ml_units * scale;
-  const double mr = mr_units * scale;
-  const double mv = static_cast<double>(margin_v.as_int()) * scale;
-  const std::string anchor = a >= 1 && a <= 9 ? kAnchors[a - 1] : "s";
-  const std::string justify = kJustify[col - 1];
-  const double y = row == 1 ? oy + pry * scale - mv : row == 2 ? oy + pry * scale / 2 : oy + mv;
-  const double x = col == 1 ? ox + ml : col == 2 ? ox + prx * scale / 2 : ox + prx * scale - mr;
-
-  const double wrap = std::max(10.0, (prx - (ml_units + mr_units)) * scale);
-
-  const double base = static_cast<double>(std::max(8LL, font_size.as_int()));
-  double size = std::trunc(base * (static_cast<double>(scaley.as_int()) / 100) * scale);
-  if (size < 6) size = 6;
-  const double pixels_per_point = std::stod(interp.call({"tk", "scaling", "-displayof", canvas}));
-  size = std::min(size, std::floor(kMaxEmPixels / pixels_per_point));
-  const char* weight = bold.as_int() == 1 ? "bold" : "normal";
   // One font value for every item, so Tk resolves the font once.
-  const tk::Word font{font_name.text(), static_cast<long long>(size), weight};
+  const tk::Word font{layout.font_family, layout.font_size, layout.font_weight};
+  const auto draw = [&](const PreviewText& copy) {
+    _draw_wrapped_text(canvas, copy.x, copy.y, layout.text, font, layout.anchor, copy.fill,
+                       layout.wrap_width, layout.justify);
+  };
 
-  const double ow = outline_w.as_real() * scale;
-  const double sw = shadow_w.as_real() * scale;
-
-  if (sw > 0.01)
-    _draw_wrapped_text(canvas, x + sw, y + sw, text, font, anchor, "#000000", wrap, justify);
-  if (borderstyle.as_int() == 3) {
-    if (const auto box = _measure_wrapped_bbox(canvas, x, y, text, font, anchor, wrap, justify)) {
-      const auto& [left, top, right, bottom] = *box;
-      interp.call({canvas, "create", "rectangle", left - 4, top - 2, right + 4, bottom + 2, "-fill",
-                   back, "-outline", ""});
+  if (layout.shadow) draw(*layout.shadow);
+  if (border_failure) std::rethrow_exception(border_failure);
+  if (layout.box_fill) {
+    if (const auto bbox =
+            _measure_wrapped_bbox(canvas, layout.main.x, layout.main.y, layout.text, font,
+                                  layout.anchor, layout.wrap_width, layout.justify)) {
+      const auto [left, top, right, bottom] = preview_box(*bbox);
+      interp.call({canvas, "create", "rectangle", left, top, right, bottom, "-fill",
+                   *layout.box_fill, "-outline", ""});
     }
   }
-  if (ow > 0.01) {
-    const double moves[8][2] = {{-ow, 0},   {ow, 0},   {0, -ow},  {0, ow},
-                                {-ow, -ow}, {-ow, ow}, {ow, -ow}, {ow, ow}};
-    for (const auto& [dx, dy] : moves)
-      _draw_wrapped_text(canvas, x + dx, y + dy, text, font, anchor, outline, wrap, justify);
-  }
-  _draw_wrapped_text(canvas, x, y, text, font, anchor, primary, wrap, justify);
+  for (const PreviewText& copy : layout.outline) draw(copy);
+  draw(layout.main);
 }
 
 void App::_draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,

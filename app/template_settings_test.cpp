@@ -9,11 +9,13 @@
 #include <random>
 
 #include "subtitle/unicode_text.h"
+#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::testing_support::AppTest;
+using velmora::testing_support::AppTestPeer;
 
 const char kDefaultTemplateText[] =
     "[Script Info]\n"
@@ -49,7 +51,7 @@ std::map<std::string, std::string> setting_texts(velmora::App& app) {
 }
 
 TEST_F(AppTest, DefaultTemplateTextIsHeaderSettingsLineAndOneLineFeed) {
-  EXPECT_EQ(kDefaultTemplateText, app->_build_full_template_text());
+  EXPECT_EQ(kDefaultTemplateText, AppTestPeer::_build_full_template_text(*app));
   // The line reads back to the 34 keys in table order.
   const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(kDefaultTemplateText);
   ASSERT_TRUE(cfg);
@@ -68,7 +70,7 @@ TEST_F(AppTest, TemplateTextWritesNamesTrimmedAndValuesByKind) {
   app->alpha_back.set("12.9");
   app->outline_w.set("3");
   app->playresx.set(1280);
-  const std::string text = app->_build_full_template_text();
+  const std::string text = AppTestPeer::_build_full_template_text(*app);
   EXPECT_NE(std::string::npos, text.find("\nPlayResX: 1280\n"));
   EXPECT_NE(
       std::string::npos,
@@ -84,8 +86,8 @@ TEST_F(AppTest, TemplateTextWritesNamesTrimmedAndValuesByKind) {
   EXPECT_NE(std::string::npos, text.find(",\"playresx\":1280,"));
 
   app->style_name.set("中文样式");
-  EXPECT_NE(std::string::npos,
-            app->_build_full_template_text().find(";TKCFG={\"style_name\":\"中文样式\","));
+  EXPECT_NE(std::string::npos, AppTestPeer::_build_full_template_text(*app).find(
+                                   ";TKCFG={\"style_name\":\"中文样式\","));
 }
 
 TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
@@ -100,7 +102,7 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
     SCOPED_TRACE(c.setting->name());
     const std::string before = c.setting->text();
     c.setting->set(c.text);
-    EXPECT_THROW(app->_build_full_template_text(), std::exception);
+    EXPECT_THROW(AppTestPeer::_build_full_template_text(*app), std::exception);
     c.setting->set(std::string_view(before));
   }
   app->font_size.set("abc");
@@ -214,7 +216,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
       expected[std::string(row->name)] = std::string(t.empty() ? row->default_text : t);
     }
 
-    const std::string text = app->_build_full_template_text();
+    const std::string text = AppTestPeer::_build_full_template_text(*app);
     SCOPED_TRACE(text);
     for (auto* s : app->all_settings()) {
       if (s->name() != "preview_text") s->set("1");

@@ -11,12 +11,14 @@
 #include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
+#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
+using velmora::testing_support::AppTestPeer;
 
 using Texts = std::map<std::string, std::string>;
 
@@ -52,7 +54,7 @@ class WorkflowTest : public AppTest {
   std::string velmora_template(const std::function<void(velmora::App&)>& change) {
     const Texts before = settings();
     change(*app);
-    std::string text = app->_build_full_template_text();
+    std::string text = AppTestPeer::_build_full_template_text(*app);
     restore(before);
     return text;
   }
@@ -117,7 +119,7 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ("0", app->use_template.text());
 
   // Conversion keeps using the custom settings.
-  app->_add_input_paths({write("a.txt", "hello\n")});
+  AppTestPeer::_add_input_paths(*app, {write("a.txt", "hello\n")});
   app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(0);
   app->convert_all();
@@ -171,9 +173,9 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
 
   // Template mode end to end: the styles block in the header, the chosen
   // style in every event.
-  app->_add_input_paths(
-      {write("in/a.txt", "一\n"),
-       write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
+  AppTestPeer::_add_input_paths(
+      *app, {write("in/a.txt", "一\n"),
+             write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
   app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   clear_log();
   app->convert_all();
@@ -348,7 +350,7 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
     clear_log();
     app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
     app->template_style_name.set(c.combo_text);
-    app->_populate_from_template_style();
+    AppTestPeer::_populate_from_template_style(*app);
     EXPECT_EQ(with(defaults, c.changes), with(settings(), {{"template_style_name", ""}}));
     const std::string wanted(velmora::subtitle::trim(c.combo_text));
     EXPECT_EQ((c.changes.empty() ? "[模板] 未找到样式：" : "[模板] 已应用样式：") + wanted + "\n",
@@ -358,10 +360,10 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
   // Nothing to copy from: no block, or no style name.
   clear_log();
   app->template_style_name.set("");
-  app->_populate_from_template_style();
+  AppTestPeer::_populate_from_template_style(*app);
   app->ass_template_block.reset();
   app->template_style_name.set("Dup");
-  app->_populate_from_template_style();
+  AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("", log_text());
 }
 
@@ -384,7 +386,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("", log_text());
 
-  app->_add_input_paths({write("a.txt", "x\n")});
+  AppTestPeer::_add_input_paths(*app, {write("a.txt", "x\n")});
   app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->convert_all();
   EXPECT_EQ("已勾选模板，但未正确选择 ASS 模板和样式名。", dialogs->calls.back().text);
@@ -421,9 +423,9 @@ TEST_F(WorkflowTest, ColoursClosedWithAmpersandConvertAgain) {
                             "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
                             "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
   app->template_style_name.set("Amp");
-  app->_populate_from_template_style();
+  AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("#FFFFFF", app->primary_hex.text());
-  const std::string text = app->_build_full_template_text();
+  const std::string text = AppTestPeer::_build_full_template_text(*app);
   EXPECT_NE(std::string::npos,
             text.find("Style: Amp,Arial,40,&H00FFFFFF,&H000000FF,&H00101010,&H80000000,"))
       << text;
@@ -489,7 +491,7 @@ TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
   EXPECT_EQ("保存成功", dialogs->calls[1].title);
   EXPECT_EQ("模板已保存：\n" + path, dialogs->calls[1].text);
   EXPECT_EQ("[模板] 已保存：" + path + "\n", log_text());
-  EXPECT_EQ(app->_build_full_template_text(), read(path));
+  EXPECT_EQ(AppTestPeer::_build_full_template_text(*app), read(path));
   EXPECT_NE(std::string::npos, read(path).find("\nStyle: Default,"));
   // Saving loads nothing and switches nothing.
   EXPECT_FALSE(app->ass_template_block);
@@ -584,7 +586,7 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
       write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好，世界，这是一条长字幕\n\n"),
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n")};
   auto convert = [&] {
-    app->_add_input_paths(inputs);
+    AppTestPeer::_add_input_paths(*app, inputs);
     app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     app->convert_all();
     std::map<std::string, std::string> out;

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "app/template_settings.h"
 #include "template/settings_line.h"
+#include "testing/app_peer.h"
 #include "tk/interp.h"
 
 namespace {
@@ -101,7 +102,7 @@ void BM_OneRedraw(benchmark::State& state) {
   Fixture& f = fixture();
   velmora::apply_tkcfg_to_gui(*f.app, line(false));
   f.app->borderstyle.set(state.range(0) ? "3" : "1");
-  for (auto _ : state) f.app->_refresh_preview_if_open();
+  for (auto _ : state) velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
   f.interp.update_idletasks();
 }
 BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,90 @@
+#include "app/preview_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+// Anchor of alignments 1 to 9, bottom row first as on the keypad.
+constexpr const char* kAnchors[9] = {"sw", "s", "se", "w", "center", "e", "nw", "n", "ne"};
+constexpr const char* kJustify[3] = {"left", "center", "right"};
+
+// X servers refuse a glyph much beyond 4000 pixels square, and Xlib then ends
+// the whole program; no drawing area shows a line this tall anyway.
+constexpr double kMaxEmPixels = 2048;
+
+std::string with_line_feeds(std::string text) {
+  for (size_t at = text.find("\\N"); at != std::string::npos; at = text.find("\\N", at + 1))
+    text.replace(at, 2, "\n");
+  return text;
+}
+
+}  // namespace
+
+PreviewLayout layout_preview(const PreviewInput& in) {
+  PreviewLayout out;
+
+  const double prx = static_cast<double>(std::max(1LL, in.playresx));
+  const double pry = static_cast<double>(std::max(1LL, in.playresy));
+  const double cw = std::max(50.0, in.area_width);
+  const double ch = std::max(50.0, in.area_height);
+  const double scale = std::min(cw / prx, ch / pry);
+  const double ox = (cw - prx * scale) / 2;
+  const double oy = (ch - pry * scale) / 2;
+  out.scale = scale;
+  out.frame = {ox, oy, ox + prx * scale, oy + pry * scale};
+
+  out.text = with_line_feeds(in.text);
+
+  // Keypad grid: column ((a - 1) mod 3) + 1 and row floor((a - 1) / 3) + 1.
+  // Only rows 1 to 3 have a place of their own, so the row is found by
+  // range, which also keeps extreme values clear of overflow.
+  const long long a = in.alignment;
+  const long long col = ((a % 3) + 3 + 2) % 3 + 1;
+  const int row = a >= 1 && a <= 3 ? 1 : a >= 4 && a <= 6 ? 2 : 0;
+  const double ml_units = static_cast<double>(in.margin_l);
+  const double mr_units = static_cast<double>(in.margin_r);
+  const double ml = ml_units * scale;
+  const double mr = mr_units * scale;
+  const double mv = static_cast<double>(in.margin_v) * scale;
+  out.anchor = a >= 1 && a <= 9 ? kAnchors[a - 1] : "s";
+  out.justify = kJustify[col - 1];
+  const double y = row == 1 ? oy + pry * scale - mv : row == 2 ? oy + pry * scale / 2 : oy + mv;
+  const double x = col == 1 ? ox + ml : col == 2 ? ox + prx * scale / 2 : ox + prx * scale - mr;
+
+  out.wrap_width = std::max(10.0, (prx - (ml_units + mr_units)) * scale);
+
+  const double base = static_cast<double>(std::max(8LL, in.font_size));
+  double size = std::trunc(base * (static_cast<double>(in.scaley) / 100) * scale);
+  if (size < 6) size = 6;
+  size = std::min(size, std::floor(kMaxEmPixels / in.pixels_per_point));
+  out.font_family = in.font_name;
+  out.font_size = static_cast<long long>(size);
+  out.font_weight = in.bold == 1 ? "bold" : "normal";
+
+  const double ow = in.outline_w * scale;
+  const double sw = in.shadow_w * scale;
+  out.outline_offset = ow;
+  out.shadow_offset = sw;
+
+  // The shadow is black whatever the colours; a border style other than 3
+  // draws like 1.
+  if (sw > 0.01) out.shadow = PreviewText{x + sw, y + sw, "#000000"};
+  if (in.borderstyle == 3) out.box_fill = in.back;
+  if (ow > 0.01) {
+    const double moves[8][2] = {{-ow, 0},   {ow, 0},   {0, -ow},  {0, ow},
+                                {-ow, -ow}, {-ow, ow}, {ow, -ow}, {ow, ow}};
+    for (const auto& [dx, dy] : moves) out.outline.push_back({x + dx, y + dy, in.outline});
+  }
+  out.main = {x, y, in.primary};
+  return out;
+}
+
+std::array<long long, 4> preview_box(const std::array<long long, 4>& text_bbox) {
+  const auto& [left, top, right, bottom] = text_bbox;
+  return {left - 4, top - 2, right + 4, bottom + 2};
+}
+
+}  // namespace velmora
