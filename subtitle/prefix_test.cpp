@@ -1,0 +1,236 @@
+// Every prefix of real files, as a file cut off by a full disk or an
+// interrupted copy would be: the readers never throw on any of them, and
+// what they promise holds for each. A prefix also reads as the whole file
+// does up to the place where it is cut.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "subtitle/ass_reader.h"
+#include "subtitle/srt_reader.h"
+#include "subtitle/srt_tags.h"
+#include "subtitle/text_file.h"
+#include "subtitle/unicode_text.h"
+#include "testing/files.h"
+
+namespace velmora::subtitle {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string golden_input(const char* name) {
+  const fs::path path = fs::path(VELMORA_SOURCE_DIR) / "testdata" / "golden" / "inputs" / name;
+  std::string bytes = testing_support::read_bytes(path);
+  EXPECT_FALSE(bytes.empty()) << path;
+  return bytes;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t lf = text.find('\n', start);
+    lines.push_back(text.substr(start, lf == std::string_view::npos ? lf : lf - start));
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+// "H:MM:SS.cc"
+bool is_ass_time(std::string_view t) {
+  static constexpr std::string_view kAfterHours = ":00:00.00";  // 0: a digit
+  const size_t colon = t.find(':');
+  if (colon == 0 || colon == std::string_view::npos || t.size() != colon + kAfterHours.size())
+    return false;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const char want = i < colon ? '0' : kAfterHours[i - colon];
+    if (want == '0' ? t[i] < '0' || t[i] > '9' : t[i] != want) return false;
+  }
+  return true;
+}
+
+// Line ends as decoding makes them.
+std::string with_lf(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else {
+      out += '\n';
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+  }
+  return out;
+}
+
+// Whatever the bytes: UTF-8, with LF line ends when an encoding reads them
+// whole, and a prefix that is UTF-8 already comes back as it is, less a byte
+// order mark.
+TEST(ReadersOnPrefixes, DecodeText) {
+  for (const char* name : {"styled-tags.srt", "kara-comments.ass", "bilingual-crlf.srt"}) {
+    const std::string bytes = golden_input(name);
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+      const std::string_view prefix(bytes.data(), n);
+      DecodedText decoded;
+      ASSERT_NO_THROW(decoded = decode_bytes(prefix)) << name << " cut at " << n;
+      const std::string& text = decoded.text;
+      ASSERT_EQ(valid_utf8_prefix(text), text.size()) << name << " cut at " << n;
+      // Only text that no encoding reads whole keeps its line ends as stored.
+      if (!decoded.encoding.empty()) {
+        ASSERT_EQ(text.find('\r'), std::string::npos) << name << " cut at " << n;
+      }
+      if (valid_utf8_prefix(prefix) == n) {
+        const std::string_view body =
+            prefix.starts_with("\xEF\xBB\xBF") ? prefix.substr(3) : prefix;
+        ASSERT_EQ(with_lf(body), text) << name << " cut at " << n;
+      }
+    }
+  }
+}
+
+TEST(ReadersOnPrefixes, SrtBlocksAndTags) {
+  const std::string text = decode_text(golden_input("styled-tags.srt"));
+  const std::vector<SrtEntry> whole = parse_srt_blocks(text);
+  ASSERT_EQ(whole.size(), 10u);
+  SrtTagTranslator translator;  // one for all texts: nothing may carry over
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string_view prefix(text.data(), n);
+    std::vector<SrtEntry> entries;
+    ASSERT_NO_THROW(entries = parse_srt_blocks(prefix)) << "cut at " << n;
+    std::vector<SrtEntry> one_by_one;
+    ASSERT_NO_THROW(for_each_srt_entry(prefix, [&](SrtEntry& e) { one_by_one.push_back(e); }));
+    ASSERT_EQ(entries, one_by_one) << "cut at " << n;
+
+    ASSERT_LE(entries.size(), whole.size()) << "cut at " << n;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const SrtEntry& e = entries[i];
+      ASSERT_TRUE(is_ass_time(e.start) && is_ass_time(e.end)) << e.start << " " << e.end;
+      ASSERT_FALSE(e.text.empty()) << "cut at " << n;
+      ASSERT_EQ(trim(e.text), e.text) << "cut at " << n;
+      // Only the entry the cut runs through may differ from the whole file's.
+      if (i + 1 < entries.size()) {
+        ASSERT_EQ(e, whole[i]) << "cut at " << n;
+      }
+    }
+
+    std::string tags;
+    ASSERT_NO_THROW(tags = srt_tags_to_ass(prefix)) << "cut at " << n;
+    if (prefix.find('<') == std::string_view::npos) {
+      ASSERT_EQ(prefix, tags) << "cut at " << n;
+    }
+    std::string appended;
+    translator.append(prefix, appended);
+    ASSERT_EQ(tags, appended) << "cut at " << n;
+  }
+}
+
+TEST(ReadersOnPrefixes, AssEventsAndStyles) {
+  const std::string text = decode_text(golden_input("kara-comments.ass"));
+  const std::string whole_events = extract_ass_events_only(text);
+  const std::vector<std::string_view> whole_events_lines = lines_of(whole_events);
+  ASSERT_EQ(whole_events_lines.size(), 11u);
+  const TemplateStyles whole_styles = extract_styles_from_ass_template(text);
+  ASSERT_EQ(whole_styles.names, (std::vector<std::string>{"Default"}));
+
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string_view prefix(text.data(), n);
+    std::string events, forced;
+    ASSERT_NO_THROW(events = extract_ass_events_only(prefix)) << "cut at " << n;
+    ASSERT_NO_THROW(forced = extract_ass_events_only(prefix, "Golden")) << "cut at " << n;
+    ASSERT_TRUE(events.empty() || events.back() == '\n') << "cut at " << n;
+    const auto lines = lines_of(events);
+    const auto forced_lines = lines_of(forced);
+    ASSERT_LE(lines.size(), whole_events_lines.size()) << "cut at " << n;
+    ASSERT_EQ(lines.size(), forced_lines.size()) << "cut at " << n;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const bool comment = lines[i].starts_with("Comment:");
+      ASSERT_TRUE(comment || lines[i].starts_with("Dialogue:")) << lines[i];
+      ASSERT_EQ(trim(lines[i]), lines[i]) << "cut at " << n;
+      if (i + 1 < lines.size()) {
+        ASSERT_EQ(lines[i], whole_events_lines[i]) << "cut at " << n;
+      }
+      // Comment lines keep their style; Dialogue lines get the one forced.
+      if (comment) {
+        ASSERT_EQ(lines[i], forced_lines[i]) << "cut at " << n;
+      }
+    }
+
+    TemplateStyles styles;
+    ASSERT_NO_THROW(styles = extract_styles_from_ass_template(prefix)) << "cut at " << n;
+    ASSERT_EQ(styles.block.has_value(), prefix.find("[V4+ Styles]") != std::string_view::npos)
+        << "cut at " << n;
+    if (styles.block) {
+      ASSERT_TRUE(styles.block->starts_with("[V4+ Styles]")) << "cut at " << n;
+      ASSERT_EQ(trim(*styles.block), *styles.block) << "cut at " << n;
+    }
+    ASSERT_LE(styles.names.size(), whole_styles.names.size()) << "cut at " << n;
+    for (size_t i = 0; i + 1 < styles.names.size(); ++i)
+      ASSERT_EQ(styles.names[i], whole_styles.names[i]) << "cut at " << n;
+  }
+}
+
+// The fields a Style line gives, in order, as present or not.
+std::vector<bool> present(const StyleFields& f) {
+  return {f.name.has_value(),
+          f.fontname.has_value(),
+          f.fontsize.has_value(),
+          f.primary_colour.has_value(),
+          f.secondary_colour.has_value(),
+          f.outline_colour.has_value(),
+          f.back_colour.has_value(),
+          f.bold.has_value(),
+          f.italic.has_value(),
+          f.underline.has_value(),
+          f.strike_out.has_value(),
+          f.scale_x.has_value(),
+          f.scale_y.has_value(),
+          f.spacing.has_value(),
+          f.angle.has_value(),
+          f.border_style.has_value(),
+          f.outline.has_value(),
+          f.shadow.has_value(),
+          f.alignment.has_value(),
+          f.margin_l.has_value(),
+          f.margin_r.has_value(),
+          f.margin_v.has_value(),
+          f.encoding.has_value()};
+}
+
+TEST(ReadersOnPrefixes, StyleLines) {
+  const std::string text = decode_text(golden_input("kara-comments.ass"));
+  const std::string block = extract_styles_from_ass_template(text).block.value();
+  size_t style_lines = 0;
+  for (const std::string_view line : lines_of(block)) {
+    if (!line.starts_with("Style:")) continue;
+    ++style_lines;
+    const std::string_view content = line.substr(6);
+    const StyleFields whole = parse_style_line_to_dict(content);
+    ASSERT_TRUE(whole.margin_v.has_value()) << line;  // a whole line reads whole
+    for (size_t n = 0; n <= content.size(); ++n) {
+      StyleFields fields;
+      ASSERT_NO_THROW(fields = parse_style_line_to_dict(content.substr(0, n))) << line << " " << n;
+      // Reading stops at the first field it cannot read: no gaps.
+      const std::vector<bool> got = present(fields);
+      for (size_t i = 1; i < got.size(); ++i)
+        ASSERT_TRUE(got[i - 1] || !got[i]) << "field " << i << " of " << content.substr(0, n);
+      // The fields before the cut are the whole line's.
+      if (fields.fontname) {
+        ASSERT_EQ(fields.name, whole.name);
+      }
+      if (fields.fontsize) {
+        ASSERT_EQ(fields.fontname, whole.fontname);
+      }
+      if (fields.secondary_colour) {
+        ASSERT_EQ(fields.primary_colour, whole.primary_colour);
+      }
+    }
+  }
+  ASSERT_EQ(style_lines, 1u);
+}
+
+}  // namespace
+}  // namespace velmora::subtitle
