@@ -16,6 +16,7 @@
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
 #include "testing/files.h"
+#include "testing/style_fields.h"
 
 namespace velmora::subtitle {
 namespace {
@@ -173,33 +174,6 @@ TEST(ReadersOnPrefixes, AssEventsAndStyles) {
   }
 }
 
-// The fields a Style line gives, in order, as present or not.
-std::vector<bool> present(const StyleFields& f) {
-  return {f.name.has_value(),
-          f.fontname.has_value(),
-          f.fontsize.has_value(),
-          f.primary_colour.has_value(),
-          f.secondary_colour.has_value(),
-          f.outline_colour.has_value(),
-          f.back_colour.has_value(),
-          f.bold.has_value(),
-          f.italic.has_value(),
-          f.underline.has_value(),
-          f.strike_out.has_value(),
-          f.scale_x.has_value(),
-          f.scale_y.has_value(),
-          f.spacing.has_value(),
-          f.angle.has_value(),
-          f.border_style.has_value(),
-          f.outline.has_value(),
-          f.shadow.has_value(),
-          f.alignment.has_value(),
-          f.margin_l.has_value(),
-          f.margin_r.has_value(),
-          f.margin_v.has_value(),
-          f.encoding.has_value()};
-}
-
 TEST(ReadersOnPrefixes, StyleLines) {
   const std::string text = decode_text(golden_input("kara-comments.ass"));
   const std::string block = extract_styles_from_ass_template(text).block.value();
@@ -214,7 +188,7 @@ TEST(ReadersOnPrefixes, StyleLines) {
       StyleFields fields;
       ASSERT_NO_THROW(fields = parse_style_line_to_dict(content.substr(0, n))) << line << " " << n;
       // Reading stops at the first field it cannot read: no gaps.
-      const std::vector<bool> got = present(fields);
+      const std::vector<bool> got = testing_support::fields_present(fields);
       for (size_t i = 1; i < got.size(); ++i)
         ASSERT_TRUE(got[i - 1] || !got[i]) << "field " << i << " of " << content.substr(0, n);
       // The fields before the cut are the whole line's.

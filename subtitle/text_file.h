@@ -15,7 +15,8 @@ inline constexpr std::string_view kNativeLineEnd = "\n";
 
 /// What decoding made of the bytes of a text file.
 struct DecodedText {
-  /// UTF-8 with LF line ends (see decode_text).
+  /// UTF-8; with LF line ends whenever an encoding read the bytes whole
+  /// (see decode_bytes).
   std::string text;
   /// ICU's name of the encoding the bytes were read in ("UTF-8", "GB18030",
   /// "windows-1251", ...); empty when no encoding read them whole and the
@@ -25,13 +26,14 @@ struct DecodedText {
   size_t dropped_bytes = 0;
 };
 
-/// Bytes of a text file to UTF-8 text with LF line ends, whatever the bytes:
+/// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
 /// UTF-32 or UTF-16 when the file starts with their byte order mark, else
 /// strict UTF-8 (a leading mark dropped); else UTF-8 with the undecodable
 /// bytes dropped when nearly all of the file is UTF-8; else strict GB18030
 /// or what the charset detector finds, whichever fits (a GB18030 reading that
 /// looks like Chinese stays); else UTF-8 with the undecodable bytes dropped
-/// and nothing else changed.
+/// and nothing else changed, line ends included (every reader takes CR,
+/// CR LF and LF alike).
 DecodedText decode_bytes(std::string_view bytes);
 
 /// The bytes read strictly in one encoding (an ICU converter name), a byte
