@@ -51,7 +51,7 @@ void App::convert_all() {
   int ok = 0;
   int fail = 0;
   const std::vector<core::PlannedOutput> outputs =
-      core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_key);
+      core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_keys());
   for (size_t i = 0; i < input_files.size(); ++i) {
     const core::FileResult result = core::convert_file(input_files[i], outputs[i], job);
     (result.ok ? ok : fail) += 1;

@@ -296,7 +296,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   p.job.own_input =
       o.in_place ? core::BatchJob::OwnInput::Replace : core::BatchJob::OwnInput::Refuse;
   const std::vector<core::PlannedOutput> outputs =
-      core::plan_outputs(p.inputs, o.output, core::kNativePathStyle, core::file_key);
+      core::plan_outputs(p.inputs, o.output, core::kNativePathStyle, core::file_keys());
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
   convert(p, outputs, jobs, [&](const core::FileResult& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -114,10 +115,28 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
   return plan;
 }
 
-std::string file_key(std::string_view path) {
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(to_fs_path(path), ec);
-  return duplicate_key(ec ? path : from_fs_path(resolved));
+FileKey file_keys() {
+  // Resolving a path costs a status call per component; a batch names
+  // thousands of files in a handful of folders, so each folder is resolved
+  // once and each file costs one call, to see whether it is a link.
+  auto folders = std::make_shared<std::unordered_map<std::string, std::string>>();
+  return [folders](std::string_view path) {
+    namespace fs = std::filesystem;
+    const fs::path p = to_fs_path(path);
+    const fs::path name = p.filename();
+    std::error_code ec;
+    if (name.empty() || name == "." || name == ".." || fs::is_symlink(fs::symlink_status(p, ec))) {
+      const fs::path resolved = fs::weakly_canonical(p, ec);
+      return duplicate_key(ec ? path : from_fs_path(resolved));
+    }
+    const fs::path parent = p.parent_path();
+    auto [it, fresh] = folders->try_emplace(from_fs_path(parent));
+    if (fresh) {
+      const fs::path resolved = fs::weakly_canonical(parent.empty() ? fs::path(".") : parent, ec);
+      it->second = ec ? it->first : from_fs_path(resolved);
+    }
+    return duplicate_key(from_fs_path(to_fs_path(it->second) / name));
+  };
 }
 
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job) {

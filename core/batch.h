@@ -95,9 +95,10 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         PathStyle style = kNativePathStyle,
                                         const FileKey& key = {});
 
-/// The key of the file a path names on this machine: links, "." and ".."
-/// resolved, letter case folded where file names ignore it.
-std::string file_key(std::string_view path);
+/// Keys of the files paths name on this machine: links, "." and ".."
+/// resolved, letter case folded where file names ignore it. Each folder is
+/// resolved once for all the keys the one FileKey makes.
+FileKey file_keys();
 
 /// The event lines for the decoded text of an input with this extension
 /// (".txt", ".srt" or ".ass").

@@ -140,7 +140,7 @@ TEST_F(BatchFiles, AnOutputFolderReachedThroughALinkHoldsTheInputs) {
   fs::create_directory_symlink("in", root / "link", ec);
   if (ec) GTEST_SKIP() << "no links here: " << ec.message();
   const std::vector<std::string> inputs{path("in/a.srt"), path("in/a.ass")};
-  const auto plan = plan_outputs(inputs, path("link"), kNativePathStyle, file_key);
+  const auto plan = plan_outputs(inputs, path("link"), kNativePathStyle, file_keys());
   ASSERT_EQ(2u, plan.size());
   EXPECT_EQ(path("link/a (2).ass"), plan[0].path);
   EXPECT_EQ(inputs[1], plan[0].kept_for);
@@ -183,8 +183,8 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
     job.play_res = c.play_res;
     job.own_input = c.own;
     const std::vector<std::string> inputs{in};
-    const FileResult r =
-        convert_file(in, plan_outputs(inputs, path("out"), kNativePathStyle, file_key).at(0), job);
+    const FileResult r = convert_file(
+        in, plan_outputs(inputs, path("out"), kNativePathStyle, file_keys()).at(0), job);
     EXPECT_EQ(c.ok, r.ok) << r.error;
     EXPECT_EQ(in, r.out_path);
     // Written with the platform's line ends.

@@ -46,7 +46,12 @@ std::variant<JobPieces, TemplateProblem> template_job(std::string_view template_
     values.set(row("playresy"), brought.own_play_res->y);
   }
   JobPieces p = pieces_from(values);
-  p.style_name = style ? *style : tmpl::preferred_template_style(template_text, names);
+  if (style) {
+    p.style_name = *style;
+  } else {
+    const auto named = brought.line ? tmpl::style_named_by(*brought.line, names) : std::nullopt;
+    p.style_name = named.value_or(names.front());
+  }
   p.header = subtitle::build_ass_header_from_template(*styles.block, p.play_res.x, p.play_res.y);
   return p;
 }
