@@ -12,6 +12,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/bilingual.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
@@ -157,6 +158,8 @@ std::string make_events(std::string_view extension, std::string_view text, const
     return body;
   }
   if (extension == ".srt") {
+    if (job.second_style)
+      return subtitle::bilingual_srt_events(text, job.style_name, *job.second_style, job.wrap);
     // Entry by entry straight into the events text: a list of a long film's
     // entries would take more memory than the film's file.
     std::string body;
