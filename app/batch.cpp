@@ -37,6 +37,7 @@ void App::convert_all() {
     job.style_name = std::string(subtitle::trim(style_name.text()));
     if (job.style_name.empty()) job.style_name = "Default";
   }
+  job.second_style = batch_second_style(*this, template_mode);
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
   job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
@@ -66,8 +67,7 @@ std::string App::_build_header_using_template() {
 }
 
 std::string App::_build_header_custom() {
-  const std::string header = subtitle::build_ass_header(
-      custom_style_header_values(*this, std::string(tmpl::kCustomStyleTitle)));
+  const std::string header = custom_style_header(*this, std::string(tmpl::kCustomStyleTitle));
   if (auto_save_default.as_int() == 1) {
     try {
       const std::filesystem::path folder = std::filesystem::current_path() / "templates";
