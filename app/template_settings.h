@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "subtitle/ass_writer.h"
@@ -25,6 +26,10 @@ void apply_tkcfg_to_gui(App& app, const tmpl::Mapping& cfg);
 /// transparency, encoding 1. Throws when a setting does not hold a number or
 /// a colour is not hexadecimal.
 subtitle::AssHeaderValues custom_style_header_values(App& app, std::string title);
+
+/// The content (after the first ":", trimmed) of the first Style line of the
+/// block whose name is `wanted`, or nothing.
+std::optional<std::string_view> find_style_content(std::string_view block, std::string_view wanted);
 
 /// The header of the custom style settings: their Style line, and while the
 /// bilingual layout is on the second Style line after it. Throws as
