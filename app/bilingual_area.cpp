@@ -21,29 +21,29 @@ void App::_build_bilingual_area(const std::string& frame) {
   };
   auto label = [&](const std::string& path, const char* text) {
     t.call({"ttk::label", path, "-text", text});
-    put(path, {"-padx", std::initializer_list<tk::Word>{12, 4}});
+    put(path, {"-padx", std::initializer_list<tk::Word>{10, 2}});
   };
 
   t.call({"ttk::checkbutton", frame + ".enabled", "-text", "启用", "-variable",
           bilingual_enabled.var(), "-onvalue", 1, "-offvalue", 0});
   put(frame + ".enabled", {"-padx", 6, "-pady", 6});
   label(frame + ".l_font", "第二行字体");
-  t.call({"ttk::combobox", cmb_bilingual_font, "-textvariable", bilingual_font.var(), "-width", 16,
+  t.call({"ttk::combobox", cmb_bilingual_font, "-textvariable", bilingual_font.var(), "-width", 13,
           "-values", font_families});
   put(cmb_bilingual_font, {});
   label(frame + ".l_size", "字号比例(%)");
-  spinbox(frame + ".size_pct", bilingual_size_pct, 30, 100, 5, 5);
+  spinbox(frame + ".size_pct", bilingual_size_pct, 30, 100, 5, 4);
   put(frame + ".size_pct", {});
   label(frame + ".l_color", "第二行颜色");
-  t.call(
-      {"ttk::entry", frame + ".color", "-textvariable", bilingual_color_hex.var(), "-width", 10});
+  t.call({"ttk::entry", frame + ".color", "-textvariable", bilingual_color_hex.var(), "-width", 8});
   put(frame + ".color", {});
-  t.call({"ttk::button", frame + ".pick", "-text", "选色", "-command",
+  // Narrower than the other rows' buttons: the whole area is one row.
+  t.call({"ttk::button", frame + ".pick", "-text", "选色", "-width", 4, "-command",
           command("pick_bilingual_color", [this] { pick_color(bilingual_color_hex); })});
   put(frame + ".pick", {"-padx", 4});
   label(frame + ".l_style", "第二行样式");
   t.call({"ttk::combobox", cmb_bilingual_style, "-textvariable", bilingual_template_style.var(),
-          "-width", 14, "-state", "readonly"});
+          "-width", 12, "-state", "readonly"});
   put(cmb_bilingual_style, {"-padx", std::initializer_list<tk::Word>{0, 6}});
   _refresh_second_style_choices();
 }

@@ -159,7 +159,7 @@ TEST_F(AppTest, SpinBoxRangesStepsAndBindings) {
       {&app->gap_sec, 0, 10, 0.5, 8},
       {&app->start_offset, 0, 60, 0.5, 8},
       {&app->wrap_units, 6, 80, 1, 6},
-      {&app->bilingual_size_pct, 30, 100, 5, 5},
+      {&app->bilingual_size_pct, 30, 100, 5, 4},
   };
   std::map<std::string, std::string> spin_of;  // variable -> spin box
   for (const auto& w : widgets(*interp, "."))
