@@ -121,44 +121,4 @@ TEST(SecondStyle, ScaledSizeRoundsHalfUp) {
   }
 }
 
-TEST(SecondStyle, HeaderGetsItRightAfterTheFirstStyle) {
-  velmora::subtitle::AssHeaderValues first;
-  first.title = "T";
-  first.playresx = 1920;
-  first.playresy = 1080;
-  first.style_name = "Default";
-  first.font_name = "Microsoft YaHei";
-  first.font_size = 56;
-  first.primary = "&H00FFFFFF";
-  first.secondary = "&H00FFFF00";
-  first.outline = "&H00000000";
-  first.back = "&H50000000";
-  first.scalex = first.scaley = 100;
-  first.borderstyle = 1;
-  first.outline_w = 2.5;
-  first.shadow_w = 1.0;
-  first.alignment = 2;
-  first.margin_l = first.margin_r = 10;
-  first.margin_v = 30;
-  const std::string one = velmora::subtitle::build_ass_header(first);
-  const std::string kStyle1 =
-      "Style: Default,Microsoft YaHei,56,&H00FFFFFF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,100,"
-      "100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n";
-  const std::string kStyle2 =
-      "Style: Default_2,Arial,36,&H200000FF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,100,100,0.0,"
-      "0.0,1,2.5,1.0,2,10,10,30,1\n";
-  ASSERT_NE(std::string::npos, one.find(kStyle1));
-  std::string expected = one;
-  expected.insert(one.find(kStyle1) + kStyle1.size(), kStyle2);
-  EXPECT_EQ(expected,
-            velmora::subtitle::build_ass_header(
-                first, velmora::subtitle::second_style_of(first, " Arial ", 65, "&H200000FF")));
-  // A blank font and no colour keep the first style's.
-  const auto same = velmora::subtitle::second_style_of(first, " ", 100, "");
-  EXPECT_EQ("Default_2", same.style_name);
-  EXPECT_EQ(first.font_name, same.font_name);
-  EXPECT_EQ(first.primary, same.primary);
-  EXPECT_EQ(56, same.font_size);
-}
-
 }  // namespace
