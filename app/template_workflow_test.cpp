@@ -672,4 +672,28 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModesAsTheConverterMakesIt) {
   EXPECT_EQ("{} Top", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
 }
 
+// A custom-style conversion with the layout on saves the default template;
+// the next start loads it in template mode and keeps the layout.
+TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
+  const std::string srt = write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\nHello\n");
+  app->bilingual_enabled.set(1);
+  app->bilingual_size_pct.set(70);
+  app->input_files = {srt};
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
+  app->convert_all();
+  const std::string first = read("first/b.ass");
+  EXPECT_NE(std::string::npos, first.find("\nStyle: Default_2,Microsoft YaHei,39,")) << first;
+
+  restart();
+  EXPECT_EQ("1", app->use_template.text());
+  EXPECT_EQ("Default_2", app->bilingual_template_style.text());
+  EXPECT_EQ("70", app->bilingual_size_pct.text());
+  app->input_files = {srt};
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
+  app->convert_all();
+  const std::string second = read("second/b.ass");
+  EXPECT_NE(std::string::npos, second.find("\nStyle: Default_2,Microsoft YaHei,39,")) << second;
+  EXPECT_TRUE(second.ends_with(",Default,,0,0,0,,你好\\N{\\rDefault_2}Hello\n")) << second;
+}
+
 }  // namespace
