@@ -349,9 +349,15 @@ void App::_fit_to_screen() {
     limit_h -= number({"winfo", "screenheight", root}) - (*area)[3];
   }
   // 900x950 when the areas fit in it; their natural size when they need
-  // more; never more than the screen gives.
-  const int w = std::max(1, std::min(std::max(900, number({"winfo", "reqwidth", root})), limit_w));
-  const int h = std::max(1, std::min(std::max(950, number({"winfo", "reqheight", root})), limit_h));
+  // more; never more than the screen gives. A window that is too short for
+  // them also makes room for the scroll bar.
+  int natural_w = number({"winfo", "reqwidth", root});
+  const int natural_h = number({"winfo", "reqheight", root});
+  if (natural_h > limit_h)
+    natural_w = std::max(natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) +
+                                        scroll_view_->bar_width());
+  const int w = std::max(1, std::min(std::max(900, natural_w), limit_w));
+  const int h = std::max(1, std::min(std::max(950, natural_h), limit_h));
   t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
 }
 

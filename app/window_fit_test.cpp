@@ -51,8 +51,12 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
                interp->call({"tk", "scaling"}));
   EXPECT_TRUE(inside(window, screen));
   // Never smaller than 900x950 where the screen has room for that.
-  if (screen.right >= 1000) EXPECT_GE(window.right - window.left, 900);
-  if (screen.bottom >= 1024) EXPECT_GE(window.bottom - window.top, 950);
+  if (screen.right >= 1000) {
+    EXPECT_GE(window.right - window.left, 900);
+  }
+  if (screen.bottom >= 1024) {
+    EXPECT_GE(window.bottom - window.top, 950);
+  }
 
   // The buttons and the whole log are always in the window, the log with
   // its eight lines.
@@ -66,7 +70,9 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   // Which case this screen is, when scripts/test says.
   const char* expect = std::getenv("VELMORA_EXPECT_SCROLL");
   const bool scrolls = interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
-  if (expect) EXPECT_EQ(std::string(expect) == "1", scrolls);
+  if (expect) {
+    EXPECT_EQ(std::string(expect) == "1", scrolls);
+  }
 
   // The wheel brings every area into the view in turn, the last one whole;
   // the buttons stay where they are.
@@ -90,14 +96,17 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
 }
 
 TEST_F(WindowFitTest, WheelOverASpinBoxScrollsOnlyWhenTheAreasDoNotFit) {
-  const std::string before = app->font_size.get();
+  const std::string before = app->font_size.text();
   interp->call({"event", "generate", ".panel.font_size", "<ButtonPress-5>"});
   interp->update();
   const bool scrolls = interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
   // While the areas scroll, the wheel moves them and leaves the value;
   // otherwise the spin box keeps Tk's own wheel binding.
-  if (scrolls) EXPECT_EQ(before, app->font_size.get());
-  else EXPECT_NE(before, app->font_size.get());
+  if (scrolls) {
+    EXPECT_EQ(before, app->font_size.text());
+  } else {
+    EXPECT_NE(before, app->font_size.text());
+  }
 }
 
 class KeysTest : public AppTest {
@@ -140,9 +149,9 @@ TEST_F(KeysTest, DeleteSelectAllReturnAndOpen) {
   app->open_inputs({a});
   interp->call({app->lst_inputs, "selection", "set", 0});
   app->style_name.set("Defaultx");
-  interp->call({".panel.style_name", "icursor", "end-1c"});
+  interp->call({".panel.style_name", "icursor", 7});
   key(".panel.style_name", "<Delete>");
-  EXPECT_EQ("Default", app->style_name.get());
+  EXPECT_EQ("Default", app->style_name.text());
   EXPECT_EQ(std::vector<std::string>{a}, app->input_files);
 
   // Ctrl+O from anywhere in the window asks for files, as "添加文件".
@@ -158,8 +167,8 @@ TEST_F(AppTest, WindowCarriesTheIcon) {
   for (const char* size : {"16", "32", "48", "64", "128"}) {
     const std::string name = std::string("::velmora::icon") + size;
     ASSERT_NE(icons.end(), std::find(icons.begin(), icons.end(), name)) << name;
-    EXPECT_EQ(size, interp->call({name, "cget", "-width"}));
-    EXPECT_EQ(size, interp->call({name, "cget", "-height"}));
+    EXPECT_EQ(size, interp->call({"image", "width", name}));
+    EXPECT_EQ(size, interp->call({"image", "height", name}));
   }
   // Drawn, not blank: the middle of the large one is opaque.
   EXPECT_EQ("0", interp->call({"::velmora::icon128", "transparency", "get", 64, 64}));

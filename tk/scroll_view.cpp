@@ -75,14 +75,18 @@ void ScrollView::follow_wheel_and_focus(const std::string& widget) {
       follow_wheel_and_focus(child);
 }
 
+int ScrollView::bar_width() { return number({"winfo", "reqwidth", bar_}); }
+
 void ScrollView::reflow() {
   content_ = number({"winfo", "reqheight", body_});
   height_ = number({"winfo", "height", view_});
-  // The viewport asks for the column's height, so that the window's natural
-  // size is that of the whole column.
-  if (number({view_, "cget", "-height"}) != content_)
-    interp_.call({view_, "configure", "-height", content_});
   const bool scrolls = height_ > 1 && content_ > height_;
+  // The viewport asks for the column's size (and the bar's width while it
+  // shows), so that the window's natural size is that of the whole column.
+  const int width = number({"winfo", "reqwidth", body_}) + (scrolls ? bar_width() : 0);
+  if (number({view_, "cget", "-height"}) != content_ ||
+      number({view_, "cget", "-width"}) != width)
+    interp_.call({view_, "configure", "-height", content_, "-width", width});
   if (scrolls != scrolls_) {
     scrolls_ = scrolls;
     if (scrolls_)
@@ -104,9 +108,8 @@ void ScrollView::move_to(int offset) {
     return;
   }
   offset_ = std::clamp(offset, 0, content_ - height_);
-  const int bar = number({"winfo", "reqwidth", bar_});
   interp_.call({"place", body_, "-in", view_, "-x", 0, "-y", -offset_, "-relwidth", 1, "-relheight",
-                0, "-width", -bar, "-height", content_});
+                0, "-width", -bar_width(), "-height", content_});
   interp_.call({bar_, "set", static_cast<double>(offset_) / content_,
                 static_cast<double>(offset_ + height_) / content_});
 }

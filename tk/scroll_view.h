@@ -47,6 +47,8 @@ class ScrollView {
   int offset() const { return offset_; }
   /// Whether the column is taller than its viewport.
   bool scrolls() const { return scrolls_; }
+  /// The width the scroll bar takes when it shows.
+  int bar_width();
 
  private:
   int number(std::initializer_list<Word> words);
