@@ -2,10 +2,16 @@
 // scripts/test runs the fit tests on three screens (CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <tk.h>
+
 #include <cstdlib>
 
 #include "app/app.h"
 #include "testing/gui_fixture.h"
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+#include <X11/Xatom.h>
+#endif
 
 namespace {
 
@@ -108,6 +114,34 @@ TEST_F(WindowFitTest, WheelOverASpinBoxScrollsOnlyWhenTheAreasDoNotFit) {
     EXPECT_NE(before, app->font_size.text());
   }
 }
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+
+// A desktop with a panel above and a dock below: the window manager states
+// the rest as its work area, and the window keeps inside it.
+TEST_F(LateAppTest, WindowKeepsToTheWorkAreaOfTheWindowManager) {
+  if (!std::getenv("VELMORA_EXPECT_SCROLL")) GTEST_SKIP() << "changes the whole display: own Xvfb only";
+  Display* display = Tk_Display(Tk_MainWindow(interp->get()));
+  const Window root = DefaultRootWindow(display);
+  const Atom atom = XInternAtom(display, "_NET_WORKAREA", False);
+  const long sw = DisplayWidth(display, DefaultScreen(display));
+  const long sh = DisplayHeight(display, DefaultScreen(display));
+  const long area[4] = {0, 40, sw, sh - 100};
+  XChangeProperty(display, root, atom, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(area), 4);
+  XSync(display, False);
+  velmora::choose_theme(*interp);
+  make_app();
+  XDeleteProperty(display, root, atom);
+  XSync(display, False);
+
+  const auto max = interp->split_list(interp->call({"wm", "maxsize", "."}));
+  EXPECT_LE(std::stoi(interp->call({"winfo", "height", "."})), std::stoi(max.at(1)) - 100);
+  EXPECT_LE(std::stoi(interp->call({"winfo", "width", "."})), std::stoi(max.at(0)));
+  EXPECT_EQ("1", interp->call({"winfo", "ismapped", ".ops.convert"}));
+}
+
+#endif
 
 class KeysTest : public AppTest {
  protected:

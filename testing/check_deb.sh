@@ -51,17 +51,21 @@ trap cleanup EXIT
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get install -y -qq --reinstall "$PWD/$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; bad "apt install"; exit 1; }
 
-# The corpus, converted by the installed program and by the release build.
+# The corpus, converted by the installed program and by the release build,
+# each into "out" of its own folder so that the reports name the same paths.
+convert() { # FOLDER PROGRAM
+  mkdir -p "$work/$1"
+  (cd "$work/$1" && "$2" -q -o out "$corpus" >report 2>&1)
+}
 set +e
-/usr/bin/velmora-convert -q -o "$work/installed" "$corpus" >"$work/installed.report" 2>&1
+convert installed /usr/bin/velmora-convert
 status=$?
-build/release/cli/velmora-convert -q -o "$work/built" "$corpus" >"$work/built.report" 2>&1
+convert built "$PWD/build/release/cli/velmora-convert"
 set -e
-tail -1 "$work/installed.report"
+tail -1 "$work/installed/report"
 [ "$status" -le 1 ] || bad "velmora-convert exit status $status"
-[ "$(ls "$work/installed" | wc -l)" -gt 0 ] || bad "nothing converted"
-diff -r "$work/installed" "$work/built" >/dev/null || bad "installed output differs from the build's"
-cmp -s "$work/installed.report" "$work/built.report" || bad "installed report differs from the build's"
+[ "$(ls "$work/installed/out" | wc -l)" -gt 0 ] || bad "nothing converted"
+diff -r "$work/installed" "$work/built" >/dev/null || bad "installed output or report differs from the build's"
 
 # The window, started as the desktop entry starts it, in a fresh home.
 mkdir -p "$work/home"

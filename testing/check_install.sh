@@ -14,7 +14,7 @@ bad() { echo "FAIL: $*"; fail=1; }
 
 for f in bin/velmora bin/velmora-convert share/applications/app.velmora.Velmora.desktop \
   share/metainfo/app.velmora.Velmora.metainfo.xml share/icons/hicolor/scalable/apps/velmora.svg \
-  share/man/man1/velmora.1 share/man/man1/velmora-convert.1; do
+  share/man/man1/velmora.1.gz share/man/man1/velmora-convert.1.gz; do
   [ -e "$dest/usr/$f" ] || bad "missing $f"
 done
 [ -x "$dest/usr/bin/velmora" ] && [ -x "$dest/usr/bin/velmora-convert" ] || bad "programs not executable"
@@ -34,12 +34,12 @@ for size in 16 24 32 48 64 128 256; do
 done
 
 for page in velmora velmora-convert; do
-  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1" 2>&1 >/dev/null)
+  out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$share/man/man1/$page.1.gz" 2>&1 >/dev/null)
   [ -z "$out" ] || bad "man $page: $out"
 done
 # The manual names every option that --help does.
 help=$("$dest/usr/bin/velmora-convert" --help)
-manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/velmora-convert.1" 2>/dev/null)
+manual=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -E UTF-8 -l "$share/man/man1/velmora-convert.1.gz" 2>/dev/null)
 for option in $(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u); do
   grep -q -- "$option" <<<"$manual" || bad "velmora-convert.1 lacks $option"
 done
