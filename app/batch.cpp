@@ -50,10 +50,12 @@ void App::convert_all() {
 
   int ok = 0;
   int fail = 0;
-  const std::vector<core::PlannedOutput> outputs =
+  std::vector<core::PlannedOutput> outputs =
       core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_keys());
+  core::mark_new_outputs(outputs);
+  core::Workspace work;
   for (size_t i = 0; i < input_files.size(); ++i) {
-    const core::FileResult result = core::convert_file(input_files[i], outputs[i], job);
+    const core::FileResult result = core::convert_file(input_files[i], outputs[i], job, work);
     (result.ok ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
   }
