@@ -76,6 +76,20 @@ bool strict_utf8(std::string& bytes) {
   return true;
 }
 
+// Large buffers go into huge pages where the system offers them: each small
+// page of fresh memory costs a fault on its first touch, which for a film's
+// subtitles took longer than reading them.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(MADV_HUGEPAGE)
+  if (size < 2 * kHugePage) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -99,25 +113,28 @@ std::optional<std::string> strict_decode(std::string_view bytes, const char* enc
   UErrorCode err = U_ZERO_ERROR;
   ucnv_setToUCallBack(from.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
 
-  // Enough for GB18030 and the CJK code pages (two bytes give at most three);
-  // single-byte code pages of letters beyond Latin need more, and grow.
-  std::string text(bytes.size() + bytes.size() / 2 + 16, '\0');
-  char* target = text.data();
+  // Reserved, not filled: enough for GB18030 and the CJK code pages (two
+  // bytes give at most three); single-byte code pages of letters beyond
+  // Latin need more, and grow. The text comes in pieces of a small buffer,
+  // so its memory is touched once, by the text itself.
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 2 + 16);
+  advise_huge_pages(text.data(), text.capacity());
   const char* source = bytes.data();
   UChar pivot[1024];
   UChar* pivot_source = pivot;
   UChar* pivot_target = pivot;
+  char piece[32 * 1024];
   bool reset = true;
   for (;;) {
     err = U_ZERO_ERROR;
-    ucnv_convertEx(utf8.get(), from.get(), &target, text.data() + text.size(), &source,
+    char* target = piece;
+    ucnv_convertEx(utf8.get(), from.get(), &target, piece + sizeof piece, &source,
                    bytes.data() + bytes.size(), pivot, &pivot_source, &pivot_target,
                    pivot + std::size(pivot), reset, true, &err);
     reset = false;
+    text.append(piece, static_cast<size_t>(target - piece));
     if (err != U_BUFFER_OVERFLOW_ERROR) break;
-    const size_t used = static_cast<size_t>(target - text.data());
-    text.resize(text.size() * 2);
-    target = text.data() + used;
   }
   if (U_FAILURE(err)) {
     if (bad_at) {
@@ -130,7 +147,6 @@ std::optional<std::string> strict_decode(std::string_view bytes, const char* enc
     }
     return std::nullopt;
   }
-  text.resize(static_cast<size_t>(target - text.data()));
   return text;
 }
 
@@ -321,16 +337,10 @@ char* ByteBuffer::resize_for_overwrite(size_t n) {
     size_t capacity = n;
     char* grown = nullptr;
 #ifndef _WIN32
-    // A large file goes into huge pages where the system offers them: each
-    // small page of fresh memory costs a fault on its first touch, which for
-    // a film's subtitles took longer than reading them.
-    constexpr size_t kHuge = size_t{2} << 20;
-    if (n >= 2 * kHuge) {
-      capacity = (n + kHuge - 1) / kHuge * kHuge;
-      grown = static_cast<char*>(std::aligned_alloc(kHuge, capacity));
-#ifdef MADV_HUGEPAGE
-      if (grown) ::madvise(grown, capacity, MADV_HUGEPAGE);
-#endif
+    if (n >= 2 * kHugePage) {
+      capacity = (n + kHugePage - 1) / kHugePage * kHugePage;
+      grown = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+      if (grown) advise_huge_pages(grown, capacity);
     }
 #endif
     if (!grown) grown = static_cast<char*>(std::malloc(capacity));
