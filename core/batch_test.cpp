@@ -222,11 +222,12 @@ TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
     txt += line + " \r\n";
     ass += "Dialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,," + line + "\r\n";
   }
-  auto with_ends = [](std::string text, std::string_view end) {
+  auto with_ends = [](std::string_view text, std::string_view end) {
     std::string out;
-    for (size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2))
-      out.append(text, 0, at).append(end);
-    return out + text;
+    size_t from = 0;
+    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+      out.append(text.substr(from, at - from)).append(end);
+    return out.append(text.substr(from));
   };
   BatchJob job;
   job.header = "[Script Info]\nTitle: t\n\n[Events]\n";
