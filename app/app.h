@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -200,6 +201,14 @@ class App {
   };
   std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
+  /// While a batch runs, the log is redrawn at most every so often (see
+  /// convert_all): the earliest time of the next redraw, and whether lines
+  /// wait for it.
+  struct LogPacing {
+    std::chrono::steady_clock::time_point next;
+    bool waiting = false;
+  };
+  std::optional<LogPacing> log_pacing_;
 };
 
 /// Loads tkdnd when it is installed; the App then accepts dropped files.

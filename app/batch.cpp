@@ -51,12 +51,34 @@ void App::convert_all() {
 
   int ok = 0;
   int fail = 0;
-  const std::vector<core::PlannedOutput> outputs =
+  std::vector<core::PlannedOutput> outputs =
       core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_keys());
-  for (size_t i = 0; i < input_files.size(); ++i) {
-    const core::FileResult result = core::convert_file(input_files[i], outputs[i], job);
-    (result.ok ? ok : fail) += 1;
-    for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
+  core::mark_new_outputs(outputs);
+  core::Workspace work;
+  {
+    // A redraw after every line took longer than converting a small file:
+    // lines that come quickly are shown together, at most 50 ms late, and
+    // all of them before the final box.
+    log_pacing_.emplace();
+    struct EndPacing {
+      App& app;
+      ~EndPacing() {
+        const bool waiting = app.log_pacing_->waiting;
+        app.log_pacing_.reset();
+        if (!waiting) return;
+        try {
+          app.interp.call({app.txt_log, "see", "end"});
+          app.interp.update_idletasks();
+        } catch (...) {
+          // The window is going; nothing is left to show.
+        }
+      }
+    } end_pacing{*this};
+    for (size_t i = 0; i < input_files.size(); ++i) {
+      const core::FileResult result = core::convert_file(input_files[i], outputs[i], job, work);
+      (result.ok ? ok : fail) += 1;
+      for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
+    }
   }
   dialogs->info("完成", core::summary_line(ok, fail));
 }

@@ -204,6 +204,24 @@ TEST_F(BatchTest, WrappingAppliesToTxtAndSrtOnly) {
   EXPECT_EQ(std::string::npos, out("v.ass").find("\\N"));
 }
 
+// Lines that come quickly are drawn together, but none is lost or out of
+// order, and the log shows its end when the final box comes.
+TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 60; ++i) inputs.push_back(write("in/" + std::to_string(i) + ".srt", kSrt));
+  choose(inputs);
+  std::string view_at_box;
+  dialogs->on_box = [&] { view_at_box = interp->call({app->txt_log, "yview"}); };
+  app->convert_all();
+  std::string expected;
+  for (const std::string& in : inputs) {
+    const std::string name = fs::path(in).stem().string();
+    expected += "[完成] " + in + " -> " + app->output_dir + kSep + name + ".ass\n";
+  }
+  EXPECT_EQ(expected, log_text());
+  EXPECT_TRUE(view_at_box.ends_with(" 1.0")) << view_at_box;
+}
+
 TEST_F(BatchTest, TheWindowAndTheConverterWriteTheSameBytes) {
   const std::vector<std::string> inputs = {
       write("in/a.txt", "第一行\r\nsecond line\r\n"), write("in/b.srt", kSrt),

@@ -403,8 +403,16 @@ void App::log(const std::string& msg) {
     return;
   }
   interp.call({txt_log, "insert", "end", msg + "\n"});
+  if (log_pacing_ && std::chrono::steady_clock::now() < log_pacing_->next) {
+    log_pacing_->waiting = true;
+    return;
+  }
   interp.call({txt_log, "see", "end"});
   interp.update_idletasks();
+  if (log_pacing_) {
+    log_pacing_->next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    log_pacing_->waiting = false;
+  }
 }
 
 namespace {

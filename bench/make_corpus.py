@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the conversion benchmark's corpus: 1,000 SRT files of about 40 KB,
 one SRT of about 40 MB, 1,000 TXT files and 200 ASS files, bilingual text,
-CR LF line ends as Windows tools write them. The same seed gives the same
-bytes, so runs compare."""
+CR LF line ends as Windows tools write them; then the same 40 MB SRT in
+GB18030 and a TXT file of about 40 MB. The same seed gives the same bytes,
+so runs compare."""
 import os
 import random
 import sys
@@ -26,7 +27,7 @@ def ts(ms):
     return f"{h:02}:{m:02}:{s:02},{ms:03}"
 
 
-def srt(rng, target_bytes):
+def srt(rng, target_bytes, encoding="utf-8"):
     out, n, t = [], 1, 0
     size = 0
     while size < target_bytes:
@@ -36,7 +37,7 @@ def srt(rng, target_bytes):
             block += line(rng) + "\r\n"
         block += "\r\n"
         out.append(block)
-        size += len(block.encode())
+        size += len(block.encode(encoding))
         n, t = n + 1, t + rng.randint(0, 500)
     return "".join(out)
 
@@ -73,6 +74,15 @@ def main():
     for i in range(200):
         with open(os.path.join(root, "ass", f"script{i:03}.ass"), "w", encoding="utf-8", newline="") as f:
             f.write(ass(rng, rng.randint(100, 800)))
+    # Written last, so that the files above keep their bytes.
+    with open(os.path.join(root, "big", "movie-gb18030.srt"), "w", encoding="gb18030", newline="") as f:
+        f.write(srt(rng, 40_000_000, "gb18030"))
+    with open(os.path.join(root, "big", "lines.txt"), "w", encoding="utf-8", newline="") as f:
+        size = 0
+        while size < 40_000_000:
+            text = line(rng) + "\r\n"
+            f.write(text)
+            size += len(text.encode())
 
 
 if __name__ == "__main__":

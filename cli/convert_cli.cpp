@@ -307,6 +307,7 @@ void convert(const Plan& p, const std::vector<core::PlannedOutput>& outputs, uns
   size_t next = 0;
   size_t reported = 0;
   auto worker = [&] {
+    core::Workspace work;
     for (;;) {
       size_t i;
       {
@@ -314,7 +315,7 @@ void convert(const Plan& p, const std::vector<core::PlannedOutput>& outputs, uns
         if (next == n) return;
         i = next++;
       }
-      core::FileResult result = core::convert_file(p.inputs[i], outputs[i], p.job);
+      core::FileResult result = core::convert_file(p.inputs[i], outputs[i], p.job, work);
       std::lock_guard lock(mutex);
       done[i] = std::move(result);
       for (; reported < n && done[reported]; ++reported) {
@@ -363,8 +364,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   p.job.own_input =
       o.in_place ? core::BatchJob::OwnInput::Replace : core::BatchJob::OwnInput::Refuse;
-  const std::vector<core::PlannedOutput> outputs =
+  std::vector<core::PlannedOutput> outputs =
       core::plan_outputs(p.inputs, o.output, core::kNativePathStyle, core::file_keys());
+  core::mark_new_outputs(outputs);
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
   convert(p, outputs, jobs, [&](const core::FileResult& r) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <unordered_map>
@@ -116,17 +117,77 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
   return plan;
 }
 
+namespace {
+
+// What stands at paths, each folder listed once: a batch asks about thousands
+// of names in a handful of folders, and a status call per name cost more
+// than its conversion, failing for every output not written yet.
+class FolderListings {
+ public:
+  enum class Entry { Absent, Link, Other };
+
+  Entry entry(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    auto [it, fresh] = folders_.try_emplace(path.parent_path().native());
+    if (fresh) it->second = list(path.parent_path());
+    if (!it->second) {
+      // A folder that cannot be listed is asked name by name.
+      std::error_code ec;
+      const fs::file_status status = fs::symlink_status(path, ec);
+      if (!fs::exists(status)) return Entry::Absent;
+      return fs::is_symlink(status) ? Entry::Link : Entry::Other;
+    }
+    const auto found = it->second->find(path.filename().native());
+    if (found == it->second->end()) return Entry::Absent;
+    return found->second ? Entry::Link : Entry::Other;
+  }
+
+ private:
+  using Names = std::unordered_map<std::filesystem::path::string_type, bool>;  // name: is a link
+
+  static std::optional<Names> list(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    // A folder that is not there holds nothing yet.
+    if (ec)
+      return ec == std::errc::no_such_file_or_directory ? std::optional<Names>(Names{})
+                                                        : std::nullopt;
+    Names names;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+      if (ec) return std::nullopt;
+      // The listing's own file type: no status call per name.
+      std::error_code kind_ec;
+      names.emplace(it->path().filename().native(), it->is_symlink(kind_ec));
+    }
+    if (ec) return std::nullopt;
+    return names;
+  }
+
+  std::unordered_map<std::filesystem::path::string_type, std::optional<Names>> folders_;
+};
+
+}  // namespace
+
+void mark_new_outputs(std::vector<PlannedOutput>& outputs) {
+  FolderListings listings;
+  for (PlannedOutput& out : outputs)
+    out.known_new = listings.entry(to_fs_path(out.path)) == FolderListings::Entry::Absent;
+}
+
 FileKey file_keys() {
   // Resolving a path costs a status call per component; a batch names
   // thousands of files in a handful of folders, so each folder is resolved
-  // once and each file costs one call, to see whether it is a link.
+  // once, and whether a file is a link comes from its folder's listing.
   auto folders = std::make_shared<std::unordered_map<std::string, std::string>>();
-  return [folders](std::string_view path) {
+  auto listings = std::make_shared<FolderListings>();
+  return [folders, listings](std::string_view path) {
     namespace fs = std::filesystem;
     const fs::path p = to_fs_path(path);
     const fs::path name = p.filename();
     std::error_code ec;
-    if (name.empty() || name == "." || name == ".." || fs::is_symlink(fs::symlink_status(p, ec))) {
+    if (name.empty() || name == "." || name == ".." ||
+        listings->entry(p) == FolderListings::Entry::Link) {
       const fs::path resolved = fs::weakly_canonical(p, ec);
       return duplicate_key(ec ? path : from_fs_path(resolved));
     }
@@ -141,40 +202,68 @@ FileKey file_keys() {
 }
 
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job) {
+  std::string body;
+  // Sized once: growing by doubling would hold two copies of a long film's
+  // events. TXT lines get the usual event line's frame ("Dialogue: 0," two
+  // times, the style, ",,0,0,0,,", LF).
+  if (extension == ".txt") {
+    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
+    body.reserve(text.size() + (lines + 1) * (48 + job.style_name.size()));
+  } else if (extension == ".srt") {
+    body.reserve(text.size() + text.size() / 4);
+  }
+  append_events(body, extension, text, job, [](std::string&) {});
+  return body;
+}
+
+void append_events(std::string& out, std::string_view extension, std::string_view text,
+                   const BatchJob& job, const std::function<void(std::string&)>& line_done) {
   if (extension == ".txt") {
     const TxtTiming timing = job.txt_timing();
     // Line by line on the writer's clock: a list of every line of a long file
     // would take several times the file's size.
-    // Sized once for the usual event line ("Dialogue: 0," two times, the
-    // style, ",,0,0,0,,", LF): growing by doubling would hold two copies.
-    size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
-    if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
-    std::string body;
-    body.reserve(text.size() + (lines + 1) * (48 + job.style_name.size()));
     subtitle::TxtClock clock(timing.per_line_sec, timing.gap_sec, timing.start_offset);
     for_each_txt_line(text, [&](std::string_view line) {
-      clock.append_line(body, line, job.style_name, job.wrap);
+      const size_t before = out.size();
+      clock.append_line(out, line, job.style_name, job.wrap);
+      if (out.size() != before) line_done(out);
     });
-    return body;
+    return;
   }
   if (extension == ".srt") {
     if (job.second_style)
-      return subtitle::bilingual_srt_events(text, job.style_name, *job.second_style, job.wrap);
-    // Entry by entry straight into the events text: a list of a long film's
-    // entries would take more memory than the film's file.
-    std::string body;
-    body.reserve(text.size() + text.size() / 4);
+      return subtitle::append_bilingual_srt_events(out, text, job.style_name, *job.second_style,
+                                                   job.wrap, line_done);
+    // Entry by entry: a list of a long film's entries would take more
+    // memory than the film's file.
     subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {
-      subtitle::append_dialogue(body, e.start, e.end, job.style_name,
+      subtitle::append_dialogue(out, e.start, e.end, job.style_name,
                                 job.wrap ? subtitle::auto_wrap_export(e.text, job.wrap) : e.text);
+      line_done(out);
     });
-    return body;
+    return;
   }
-  if (extension == ".ass") return subtitle::extract_ass_events_only(text, job.style_name);
+  if (extension == ".ass") return subtitle::append_ass_events(out, text, job.style_name, line_done);
   throw std::invalid_argument("不支持的文件类型：" + std::string(extension));
 }
 
-FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job) {
+namespace {
+
+// Output is handed to the system in pieces of this size: large enough that
+// the calls cost nothing beside the copying, small enough to stay in cache.
+constexpr size_t kOutputChunk = 256 * 1024;
+
+// A failure of the output file, told apart from one of the input.
+class WriteFailure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job,
+                        Workspace& work) {
   FileResult result;
   result.in_path = in_path;
   result.out_path = out.path;
@@ -188,45 +277,72 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
                               path_for_log(*out.renamed_from) + "，改存为 " +
                               path_for_log(out.path));
   try {
-    std::string body;
-    {
-      const subtitle::DecodedText text = subtitle::read_text(to_fs_path(in_path), job.encoding);
-      if (text.dropped_bytes)
-        result.warnings.push_back("解码时丢弃了 " + std::to_string(text.dropped_bytes) +
-                                  " 个无法识别的字节：" + path_for_log(in_path));
-      const std::string extension = extension_of(in_path);
-      body = make_events(extension, text.text, job);
-      if (extension == ".ass" && job.play_res)
-        if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
-          result.warnings.push_back("输入脚本的分辨率 " + play_res_text(*own) + " 与输出的 " +
-                                    play_res_text(*job.play_res) +
-                                    " 不同，其特效标签中的位置和大小仍按 " + play_res_text(*own) +
-                                    "：" + path_for_log(in_path));
-    }  // the input text goes before the output is written
+    // The whole input is read before the output is touched: an ASS input in
+    // the output folder may be the file it is replaced by.
+    subtitle::read_file(to_fs_path(in_path), work.input);
+    const subtitle::TextView text = subtitle::decode_view(work.input.view(), job.encoding);
+    if (text.dropped_bytes)
+      result.warnings.push_back("解码时丢弃了 " + std::to_string(text.dropped_bytes) +
+                                " 个无法识别的字节：" + path_for_log(in_path));
+    const std::string extension = extension_of(in_path);
+
+    subtitle::ReplacingFile file(to_fs_path(result.out_path));
+    if (out.known_new) file.expect_new();
+    const auto put = [&](auto&& step) {
+      try {
+        step();
+      } catch (const std::exception& e) {
+        // The line names the input; say which file could not be written.
+        throw WriteFailure("无法写入 " + path_for_log(result.out_path) + "：" + reason(e));
+      }
+    };
+    std::string& chunk = work.output;
+    chunk.clear();
+    chunk.reserve(kOutputChunk + kOutputChunk / 4);
+    chunk.append(job.header);
+    bool any_event = false;
+    // Nothing is created while the output fits one chunk: a small input that
+    // fails leaves no trace, and one that converts costs one write.
+    append_events(chunk, extension, text.text, job, [&](std::string& events) {
+      any_event = true;
+      if (events.size() < kOutputChunk) return;
+      put([&] { file.write(events); });
+      events.clear();
+    });
+    if (extension == ".ass" && job.play_res)
+      if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
+        result.warnings.push_back("输入脚本的分辨率 " + play_res_text(*own) + " 与输出的 " +
+                                  play_res_text(*job.play_res) +
+                                  " 不同，其特效标签中的位置和大小仍按 " + play_res_text(*own) +
+                                  "：" + path_for_log(in_path));
     if (out.is_input && job.own_input == BatchJob::OwnInput::ReplaceWithWarning)
       result.warnings.push_back("输入文件就在输出目录中，已先读取，再由其转换结果替换：" +
                                 path_for_log(in_path));
-    result.empty_events = subtitle::is_blank(body);
-    try {
-      const std::string_view parts[] = {job.header, body};
-      subtitle::write_text(to_fs_path(result.out_path), parts);
-    } catch (const std::exception& e) {
-      // The line names the input; say which file could not be written.
-      result.error = "无法写入 " + path_for_log(result.out_path) + "：" + reason(e);
-      return result;
-    }
+    result.empty_events = !any_event;
+    put([&] {
+      file.write(chunk);
+      file.commit();
+    });
     result.ok = true;
+  } catch (const WriteFailure& e) {
+    result.error = e.what();
   } catch (const std::exception& e) {
     result.error = reason(e);
   }
   return result;
 }
 
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job) {
+  Workspace work;
+  return convert_file(in_path, out, job, work);
+}
+
 FileResult convert_file(const std::string& in_path, std::string_view output_dir,
                         const BatchJob& job) {
   PlannedOutput out;
   out.path = output_path_for(in_path, output_dir);
-  return convert_file(in_path, out, job);
+  Workspace work;
+  return convert_file(in_path, out, job, work);
 }
 
 }  // namespace velmora::core

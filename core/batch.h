@@ -10,6 +10,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/text_file.h"
 #include "subtitle/wrap.h"
 #include "template/settings_table.h"
 
@@ -80,6 +81,9 @@ struct PlannedOutput {
   std::string kept_for;
   /// The output is the input file itself.
   bool is_input = false;
+  /// Nothing stood at `path` when the batch was planned: it is written
+  /// without a look at what stands there.
+  bool known_new = false;
   bool operator==(const PlannedOutput&) const = default;
 };
 
@@ -103,12 +107,30 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
 /// resolved once for all the keys the one FileKey makes.
 FileKey file_keys();
 
+/// Sets known_new on the outputs that nothing stands at yet, listing each
+/// output folder once.
+void mark_new_outputs(std::vector<PlannedOutput>& outputs);
+
 /// The event lines for the decoded text of an input with this extension
 /// (".txt", ".srt" or ".ass").
 std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job);
 
-/// Reads, converts and writes one input of a batch to its planned output.
-/// Never throws: a failure is the result's error text, naming its cause.
+/// The same lines appended to `out` one by one; `line_done` is called after
+/// each and may take what `out` holds.
+void append_events(std::string& out, std::string_view extension, std::string_view text,
+                   const BatchJob& job, const std::function<void(std::string&)>& line_done);
+
+/// Memory that one worker of a batch reuses from one file to the next.
+struct Workspace {
+  subtitle::ByteBuffer input;
+  std::string output;  // the next chunk of the output file
+};
+
+/// Reads, converts and writes one input of a batch to its planned output:
+/// the output is written in chunks as the events come. Never throws: a
+/// failure is the result's error text, naming its cause.
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job,
+                        Workspace& work);
 FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job);
 /// The same for one input on its own, written to output_path_for.
 FileResult convert_file(const std::string& in_path, std::string_view output_dir,

@@ -16,6 +16,11 @@
 #include "subtitle/text_file.h"
 #include "testing/files.h"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 namespace velmora::core {
 namespace {
 
@@ -200,6 +205,133 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
     }
   }
 }
+
+// A long input is converted straight from its bytes (UTF-8 is not copied to
+// make its line ends LF) and written in chunks, in one worker's reused
+// memory: every file must still hold the header and exactly the events made
+// from its decoded text, whatever its line ends and whatever file the same
+// memory held before.
+TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
+  std::string srt, txt, ass = "[Script Info]\r\n\r\n[Events]\r\nFormat: Layer, Start, End, "
+                              "Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
+  for (int i = 0; i < 12000; ++i) {
+    const std::string n = std::to_string(i);
+    const std::string line = i % 3 ? "字幕第 " + n + " 句，足够长的中文" : "<i>line " + n + "</i>";
+    srt += n + "\r\n00:" + std::to_string(10 + i % 50) + ":01,000 --> 00:" +
+           std::to_string(10 + i % 50) + ":02,500\r\n" + line + "\r\n\r\n";
+    txt += line + " \r\n";
+    ass += "Dialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,," + line + "\r\n";
+  }
+  auto with_ends = [](std::string_view text, std::string_view end) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+      out.append(text.substr(from, at - from)).append(end);
+    return out.append(text.substr(from));
+  };
+  BatchJob job;
+  job.header = "[Script Info]\nTitle: t\n\n[Events]\n";
+  job.style_name = "S";
+  Workspace work;
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"crlf.srt", "\xEF\xBB\xBF" + srt},
+      {"small.srt", "1\n00:00:01,000 --> 00:00:02,000\nshort\n"},
+      {"lf.srt", with_ends(srt, "\n")},
+      {"cr.srt", with_ends(srt, "\r")},
+      {"crlf.txt", txt},
+      {"cr.txt", with_ends(txt, "\r")},
+      {"crlf.ass", ass},
+      {"lf.ass", with_ends(ass, "\n")},
+      {"gb.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\n\xD6\xD0\xCE\xC4\r\n"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    const std::string in = path(std::string("in/") + f.name);
+    testing_support::write_bytes(to_fs_path(in), f.bytes);
+    PlannedOutput out;
+    out.path = path(std::string("out/") + f.name + ".ass");
+    const FileResult r = convert_file(in, out, job, work);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(r.empty_events);
+    const std::string events =
+        make_events(extension_of(in), subtitle::decode_text(f.bytes), job);
+    EXPECT_EQ(with_ends(job.header + events, "\n"),
+              with_ends(testing_support::read_bytes(to_fs_path(out.path)), "\n"));
+  }
+}
+
+#ifndef _WIN32
+// Past the first chunk the output file exists; a write that fails there (a
+// full disk) must still leave the previous output as it was and nothing
+// beside it. A file-size limit makes the write fail for every user.
+TEST_F(BatchFiles, AWriteThatFailsHalfwayKeepsThePreviousOutput) {
+  std::string srt;
+  for (int i = 0; i < 20000; ++i) srt += "1\n00:00:01,000 --> 00:00:02,000\nsome text\n\n";
+  testing_support::write_bytes(root / "in" / "a.srt", srt);
+  testing_support::write_bytes(root / "out" / "a.ass", "old output\n");
+  BatchJob job;
+  job.style_name = "S";
+
+  rlimit saved{};
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &saved));
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 300 * 1024;  // more than one chunk, less than the output
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  const FileResult r = convert_file(path("in/a.srt"), path("out"), job);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(0u, r.error.find("无法写入 " + path("out/a.ass") + "："));
+  EXPECT_EQ("old output\n", testing_support::read_bytes(root / "out" / "a.ass"));
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(root / "out"), fs::directory_iterator()));
+}
+
+// Outputs that were not there when the batch was planned are written without
+// a look at what stands there; the others still keep a replaced file's
+// permissions and write through a link.
+TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
+  for (const char* name : {"kept", "linked", "fresh", "late"})
+    testing_support::write_bytes(root / "in" / (std::string(name) + ".txt"), "line\n");
+  testing_support::write_bytes(root / "out" / "kept.ass", "old");
+  fs::permissions(root / "out" / "kept.ass", fs::perms::owner_read | fs::perms::owner_write);
+  testing_support::write_bytes(root / "elsewhere.ass", "old");
+  fs::create_symlink(root / "elsewhere.ass", root / "out" / "linked.ass");
+  std::vector<std::string> inputs;
+  for (const char* name : {"kept", "linked", "fresh", "late"})
+    inputs.push_back(path("in/" + std::string(name) + ".txt"));
+  std::vector<PlannedOutput> plan = plan_outputs(inputs, path("out"), kNativePathStyle, file_keys());
+  mark_new_outputs(plan);
+  std::vector<bool> known_new;
+  for (const PlannedOutput& p : plan) known_new.push_back(p.known_new);
+  EXPECT_EQ((std::vector<bool>{false, false, true, true}), known_new);
+  testing_support::write_bytes(root / "out" / "late.ass", "came after the plan");
+
+  BatchJob job;
+  job.style_name = "S";
+  Workspace work;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    EXPECT_TRUE(convert_file(inputs[i], plan[i], job, work).ok) << inputs[i];
+  const std::string converted = "Dialogue: 0,0:00:00.00,0:00:03.00,S,,0,0,0,,line\n";
+  for (const char* name : {"kept.ass", "fresh.ass", "late.ass"})
+    EXPECT_EQ(converted, testing_support::read_bytes(root / "out" / name)) << name;
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write,
+            fs::status(root / "out" / "kept.ass").permissions());
+  EXPECT_TRUE(fs::is_symlink(root / "out" / "linked.ass"));
+  EXPECT_EQ(converted, testing_support::read_bytes(root / "elsewhere.ass"));
+
+  // An output folder that is not there yet holds nothing: it is made.
+  std::vector<PlannedOutput> deeper = plan_outputs(inputs, path("new/deeper"));
+  mark_new_outputs(deeper);
+  EXPECT_TRUE(deeper[0].known_new);
+  EXPECT_TRUE(convert_file(inputs[0], deeper[0], job, work).ok);
+  EXPECT_EQ(converted, testing_support::read_bytes(root / "new" / "deeper" / "kept.ass"));
+}
+#endif
 
 TEST(MakeEvents, TxtLinesAreSplitAtEveryLineEndAndStrippedAtTheirEnd) {
   BatchJob job;

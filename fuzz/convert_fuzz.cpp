@@ -1,7 +1,7 @@
 // One input file from its bytes to its output document, as the batch
 // converts it: decoded, read as TXT, SRT or ASS, timed and wrapped by values
-// a user can set, with or without the bilingual layout. A failure may only be the clear one the batch reports for
-// timing that is not a number.
+// a user can set, with or without the bilingual layout. A failure may only be the clear one the
+// batch reports for timing that is not a number.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                         consume_user_real(in)};
   job.txt_timing = [timing] { return timing; };
   if (in.ConsumeBool()) job.second_style = job.style_name + "_2";
-  const std::string text = velmora::subtitle::decode_text(in.ConsumeRemainingBytesAsString());
+  const std::string bytes = in.ConsumeRemainingBytesAsString();
+  const std::string text = velmora::subtitle::decode_text(bytes);
 
   std::string events;
   try {
@@ -41,6 +42,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::string_view(extension) == ".txt");
     return 0;
   }
+  // The batch reads UTF-8 bytes as they stand, line ends and all, and hands
+  // the events on in chunks: the same events, in any shape of chunks.
+  const velmora::subtitle::TextView view = velmora::subtitle::decode_view(bytes);
+  std::string streamed, chunk;
+  velmora::core::append_events(chunk, extension, view.text, job, [&](std::string& piece) {
+    if (piece.size() < 64) return;
+    streamed += piece;
+    piece.clear();
+  });
+  FUZZ_CHECK(streamed + chunk == events);
   FUZZ_CHECK(events.empty() || events.ends_with('\n'));
   FUZZ_CHECK(velmora::subtitle::valid_utf8_prefix(events) == events.size());
   for (size_t start = 0; start < events.size();) {

@@ -180,12 +180,19 @@ std::string relayout(std::string_view kind, std::string_view fields,
 
 std::string extract_ass_events_only(std::string_view ass_text, std::string_view force_style_name) {
   std::string out;
-  const std::string text = to_lf(ass_text);
+  append_ass_events(out, ass_text, force_style_name, [](std::string&) {});
+  return out;
+}
+
+void append_ass_events(std::string& out, std::string_view text, std::string_view force_style_name,
+                       const std::function<void(std::string&)>& line_done) {
+  // No LF copy of the text: lines split at CR and LF alike, and the empty
+  // line between CR and LF is no event.
   const size_t heading = find_heading(text, "[Events]");
-  if (heading == std::string::npos) return out;
+  if (heading == std::string::npos) return;
   std::vector<int> layout;
   std::string relaid;
-  for_each_line(std::string_view(text).substr(heading + 8), [&](std::string_view raw) {
+  for_each_line(text.substr(heading + 8), [&](std::string_view raw) {
     std::string_view line = trim(raw);
     if (line.starts_with("Format:")) {
       // Our header declares the usual ten fields; events written for another
@@ -202,6 +209,7 @@ std::string extract_ass_events_only(std::string_view ass_text, std::string_view 
     }
     if (comment || force_style_name.empty()) {
       out.append(line).push_back('\n');
+      line_done(out);
       return;
     }
     // The Style field lies between the third and fourth comma after the
@@ -215,22 +223,23 @@ std::string extract_ass_events_only(std::string_view ass_text, std::string_view 
     }
     if (found < 9) {
       out.append(line).push_back('\n');
+      line_done(out);
       return;
     }
     out.append(line.substr(0, commas[2] + 1));
     out.append(force_style_name);
     out.append(line.substr(commas[3])).push_back('\n');
+    line_done(out);
   });
-  return out;
 }
 
-PlayRes stated_play_res(std::string_view ass_text) {
-  const std::string text = to_lf(ass_text);
+PlayRes stated_play_res(std::string_view text) {
+  // Lines split at CR and LF alike: no LF copy of the text.
   const size_t heading = find_heading(text, "[Script Info]");
   if (heading == std::string::npos) return {};
   long long x = 0;
   long long y = 0;
-  const std::string_view section = std::string_view(text).substr(heading + 13);
+  const std::string_view section = text.substr(heading + 13);
   bool in_section = true;
   for_each_line(section, [&](std::string_view raw) {
     const std::string_view line = trim(raw);

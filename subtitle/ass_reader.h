@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,13 @@ StyleFields parse_style_line_to_dict(std::string_view style_line);
 /// Never throws.
 std::string extract_ass_events_only(std::string_view ass_text,
                                     std::string_view force_style_name = {});
+
+/// The same lines appended to `out` one by one; `line_done` is called after
+/// each and may take what `out` holds, so that a long script's events need
+/// not be whole in memory.
+void append_ass_events(std::string& out, std::string_view ass_text,
+                       std::string_view force_style_name,
+                       const std::function<void(std::string&)>& line_done);
 
 /// A script resolution: the frame that positions and sizes refer to.
 struct PlayRes {

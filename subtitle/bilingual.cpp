@@ -104,9 +104,18 @@ std::string bilingual_srt_events(std::string_view srt_text, std::string_view sty
                                  const std::optional<WrapConfig>& wrap_cfg) {
   std::string out;
   out.reserve(srt_text.size() + srt_text.size() / 2);
+  append_bilingual_srt_events(out, srt_text, style, second_style, wrap_cfg, [](std::string&) {});
+  return out;
+}
+
+void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
+                                 std::string_view style, std::string_view second_style,
+                                 const std::optional<WrapConfig>& wrap_cfg,
+                                 const std::function<void(std::string&)>& line_done) {
   auto emit = [&](const SrtEntry& e) {
     append_dialogue(out, e.start, e.end, style,
                     bilingual_event_text(e.text, second_style, wrap_cfg));
+    line_done(out);
   };
   // A subtitle waits for the next one, which may be its other half: files
   // merged from a Chinese and a foreign subtitle file hold each pair as two
@@ -134,7 +143,6 @@ std::string bilingual_srt_events(std::string_view srt_text, std::string_view sty
     pending_langs = langs;
   });
   if (pending) emit(*pending);
-  return out;
 }
 
 LineLanguage classify_line(std::string_view line) {

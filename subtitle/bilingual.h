@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,12 @@ std::string bilingual_event_text(std::string_view text, std::string_view second_
 std::string bilingual_srt_events(std::string_view srt_text, std::string_view style,
                                  std::string_view second_style,
                                  const std::optional<WrapConfig>& wrap_cfg);
+/// The same appended to `out`, calling `line_done` with `out` after each
+/// Dialogue line (which may take the text out of it).
+void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
+                                 std::string_view style, std::string_view second_style,
+                                 const std::optional<WrapConfig>& wrap_cfg,
+                                 const std::function<void(std::string&)>& line_done);
 
 /// A font size scaled by a percentage, rounded half up: 56 at 65 % is 36.
 long long scaled_font_size(long long size, long long percent);

@@ -7,16 +7,25 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <span>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "subtitle/charset.h"
 #include "subtitle/unicode_text.h"
@@ -67,6 +76,20 @@ bool strict_utf8(std::string& bytes) {
   return true;
 }
 
+// Large buffers go into huge pages where the system offers them: each small
+// page of fresh memory costs a fault on its first touch, which for a film's
+// subtitles took longer than reading them.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(MADV_HUGEPAGE)
+  if (size < 2 * kHugePage) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -90,25 +113,28 @@ std::optional<std::string> strict_decode(std::string_view bytes, const char* enc
   UErrorCode err = U_ZERO_ERROR;
   ucnv_setToUCallBack(from.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
 
-  // Enough for GB18030 and the CJK code pages (two bytes give at most three);
-  // single-byte code pages of letters beyond Latin need more, and grow.
-  std::string text(bytes.size() + bytes.size() / 2 + 16, '\0');
-  char* target = text.data();
+  // Reserved, not filled: enough for GB18030 and the CJK code pages (two
+  // bytes give at most three); single-byte code pages of letters beyond
+  // Latin need more, and grow. The text comes in pieces of a small buffer,
+  // so its memory is touched once, by the text itself.
+  std::string text;
+  text.reserve(bytes.size() + bytes.size() / 2 + 16);
+  advise_huge_pages(text.data(), text.capacity());
   const char* source = bytes.data();
   UChar pivot[1024];
   UChar* pivot_source = pivot;
   UChar* pivot_target = pivot;
+  char piece[32 * 1024];
   bool reset = true;
   for (;;) {
     err = U_ZERO_ERROR;
-    ucnv_convertEx(utf8.get(), from.get(), &target, text.data() + text.size(), &source,
+    char* target = piece;
+    ucnv_convertEx(utf8.get(), from.get(), &target, piece + sizeof piece, &source,
                    bytes.data() + bytes.size(), pivot, &pivot_source, &pivot_target,
                    pivot + std::size(pivot), reset, true, &err);
     reset = false;
+    text.append(piece, static_cast<size_t>(target - piece));
     if (err != U_BUFFER_OVERFLOW_ERROR) break;
-    const size_t used = static_cast<size_t>(target - text.data());
-    text.resize(text.size() * 2);
-    target = text.data() + used;
   }
   if (U_FAILURE(err)) {
     if (bad_at) {
@@ -121,7 +147,6 @@ std::optional<std::string> strict_decode(std::string_view bytes, const char* enc
     }
     return std::nullopt;
   }
-  text.resize(static_cast<size_t>(target - text.data()));
   return text;
 }
 
@@ -229,8 +254,7 @@ DecodedText strictly_as(std::string_view bytes, const std::string& encoding) {
   return out;
 }
 
-DecodedText decode_in_place(std::string&& bytes) {
-  const std::string_view view = bytes;
+std::optional<DecodedText> wide_by_mark(std::string_view view) {
   // The UTF-32 little-endian mark begins with the UTF-16 one, so it is tested
   // first.
   if (view.starts_with(std::string_view("\xFF\xFE\0\0", 4))) {
@@ -241,12 +265,26 @@ DecodedText decode_in_place(std::string&& bytes) {
   }
   if (view.starts_with("\xFF\xFE")) return wide_text(view.substr(2), 2, false);
   if (view.starts_with("\xFE\xFF")) return wide_text(view.substr(2), 2, true);
+  return std::nullopt;
+}
 
+// A byte order mark left in front would glue itself to the first line:
+// an SRT counter "1" would no longer be a counter and show on screen.
+std::string_view unmarked(std::string_view view) {
+  return view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view;
+}
+
+// Every step of the chain after strict UTF-8.
+DecodedText decode_not_utf8(std::string_view view);
+
+DecodedText decode_in_place(std::string&& bytes) {
+  if (auto wide = wide_by_mark(bytes)) return std::move(*wide);
   if (strict_utf8(bytes)) return {std::move(bytes), "UTF-8", 0};
-  // A byte order mark left in front would glue itself to the first line:
-  // an SRT counter "1" would no longer be a counter and show on screen.
-  const std::string_view unmarked = view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view;
-  if (nearly_utf8(unmarked)) return lossy_utf8(unmarked);
+  return decode_not_utf8(bytes);
+}
+
+DecodedText decode_not_utf8(std::string_view view) {
+  if (nearly_utf8(unmarked(view))) return lossy_utf8(unmarked(view));
 
   const std::vector<std::string> detected = detected_encodings(view);
   DecodedText gb = strictly_as(view, "GB18030");
@@ -266,7 +304,7 @@ DecodedText decode_in_place(std::string&& bytes) {
     if (!text.encoding.empty()) return text;
   }
   if (!gb.encoding.empty()) return gb;
-  return lossy_utf8(unmarked);
+  return lossy_utf8(unmarked(view));
 }
 
 }  // namespace
@@ -291,49 +329,120 @@ DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding) {
 
 std::string decode_text(std::string_view bytes) { return decode_bytes(bytes).text; }
 
-namespace {
+void ByteBuffer::Free::operator()(char* p) const { std::free(p); }
 
-std::string read_bytes(const fs::path& path) {
+char* ByteBuffer::resize_for_overwrite(size_t n) {
+  if (n > capacity_) {
+    // Not zero-filled: the bytes are about to be overwritten.
+    size_t capacity = n;
+    char* grown = nullptr;
+#ifndef _WIN32
+    if (n >= 2 * kHugePage) {
+      capacity = (n + kHugePage - 1) / kHugePage * kHugePage;
+      grown = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+      if (grown) advise_huge_pages(grown, capacity);
+    }
+#endif
+    if (!grown) grown = static_cast<char*>(std::malloc(capacity));
+    if (!grown) throw std::bad_alloc();
+    if (size_) std::memcpy(grown, data_.get(), std::min(size_, n));
+    data_.reset(grown);
+    capacity_ = capacity;
+  }
+  size_ = n;
+  return data_.get();
+}
+
+void read_file(const fs::path& path, ByteBuffer& bytes) {
+#ifdef _WIN32
   std::error_code ec;
   const fs::file_status kind = fs::status(path, ec);
   if (fs::is_directory(kind)) fail("cannot read a folder as a file", path, EISDIR);
-  // A pipe would wait for a writer for ever and a device may never end; a
-  // path that cannot be looked at fails below with the system's reason.
   if (!ec && !fs::is_regular_file(kind)) fail("cannot read what is not a file", path, ENOTSUP);
   std::ifstream in(path, std::ios::binary);
   if (!in) fail("cannot open file", path, errno);
-
-  std::string bytes;
   const auto size = fs::file_size(path, ec);
-  if (!ec) {
-    bytes.resize(static_cast<size_t>(size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  size_t used = 0;
+  size_t room = ec ? 4096 : static_cast<size_t>(size) + 1;
+  for (;;) {
+    char* p = bytes.resize_for_overwrite(used + room);
+    in.read(p + used, static_cast<std::streamsize>(room));
     if (in.bad()) fail("cannot read file", path, errno);
-    bytes.resize(static_cast<size_t>(in.gcount()));
+    used += static_cast<size_t>(in.gcount());
+    if (!in) break;
+    room = used + 4096;
   }
-  // A file that grew since its size was taken, or one without a size.
-  if (in && in.peek() != std::ifstream::traits_type::eof()) {
-    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  bytes.resize_for_overwrite(used);
+#else
+  // O_NONBLOCK: opening a pipe must not wait for a writer; pipes and devices
+  // (which may never end) are refused once the descriptor says what it is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail("cannot open file", path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
+  if (S_ISDIR(st.st_mode)) fail("cannot read a folder as a file", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) fail("cannot read what is not a file", path, ENOTSUP);
+  // One byte more than the size: a file that grew since shows at once, and
+  // one without a size (some virtual files) grows the buffer.
+  size_t room = static_cast<size_t>(st.st_size) + 1;
+  size_t used = 0;
+  char* p = bytes.resize_for_overwrite(room);
+  for (;;) {
+    if (used == room) {
+      room = room * 2 + 4096;
+      p = bytes.resize_for_overwrite(room);
+    }
+    const ssize_t got = ::read(fd, p + used, room - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read file", path, errno);
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
   }
-  if (in.bad()) fail("cannot read file", path, errno);
-  return bytes;
+  bytes.resize_for_overwrite(used);
+#endif
 }
 
-}  // namespace
+TextView decode_view(std::string_view bytes, std::string_view encoding) {
+  TextView out;
+  const auto own = [&out](DecodedText&& decoded) {
+    out.decoded = std::move(decoded);
+    out.text = out.decoded.text;
+    out.encoding = out.decoded.encoding;
+    out.dropped_bytes = out.decoded.dropped_bytes;
+  };
+  if (!encoding.empty()) {
+    own(decode_bytes_as(bytes, encoding));
+  } else if (auto wide = wide_by_mark(bytes)) {
+    own(std::move(*wide));
+  } else if (valid_utf8_prefix(bytes) == bytes.size()) {
+    // The readers split lines at CR, CR LF and LF alike, so the bytes need
+    // no pass that makes their line ends LF.
+    out.text = unmarked(bytes);
+    out.encoding = "UTF-8";
+  } else {
+    own(decode_not_utf8(bytes));
+  }
+  return out;
+}
 
 DecodedText read_text(const fs::path& path, std::string_view encoding) {
-  std::string bytes = read_bytes(path);
-  if (!encoding.empty()) return decode_bytes_as(bytes, encoding);
-  return decode_in_place(std::move(bytes));
+  ByteBuffer bytes;
+  read_file(path, bytes);
+  if (!encoding.empty()) return decode_bytes_as(bytes.view(), encoding);
+  return decode_in_place(std::string(bytes.view()));
 }
 
 std::string safe_read_text(const fs::path& path) { return read_text(path).text; }
 
 namespace {
 
-std::string with_line_ends(std::string_view text, std::string_view line_end) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
+void append_with_line_ends(std::string& out, std::string_view text, std::string_view line_end) {
   for (;;) {
     const auto lf = text.find('\n');
     out.append(text.substr(0, lf));
@@ -341,26 +450,128 @@ std::string with_line_ends(std::string_view text, std::string_view line_end) {
     out.append(line_end);
     text.remove_prefix(lf + 1);
   }
-  return out;
 }
 
-fs::path temporary_beside(const fs::path& target) {
+fs::path temporary_name(const fs::path& target) {
   // The clock joins in because some older runtimes give a fixed random_device
   // sequence, and two programs writing the same target must not share a name.
   static thread_local std::mt19937_64 random{
       std::random_device{}() ^
       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
-  for (;;) {
-    fs::path name = ".";
-    name += target.filename();
-    name += ".tmp-" + std::to_string(random());
-    auto candidate = target.parent_path() / name;
-    std::error_code ec;
-    if (!fs::exists(candidate, ec)) return candidate;
-  }
+  fs::path name = ".";
+  name += target.filename();
+  name += ".tmp-" + std::to_string(random());
+  return target.parent_path() / name;
 }
 
 }  // namespace
+
+ReplacingFile::ReplacingFile(fs::path path, std::string_view line_end)
+    : path_(std::move(path)), line_end_(line_end) {}
+
+ReplacingFile::~ReplacingFile() {
+  if (!opened_) return;
+#ifdef _WIN32
+  out_.reset();
+#else
+  if (fd_ >= 0) ::close(fd_);
+#endif
+  std::error_code ec;
+  fs::remove(temp_, ec);
+}
+
+void ReplacingFile::open() {
+  // One status call says all: a new file, a file to replace (whose
+  // permissions pass on), a link to write through, or what must not be
+  // replaced: a rename over a folder fails anyway, one over a device or a
+  // pipe would put a plain file in its place.
+  std::error_code ec;
+  target_ = path_;
+  fs::file_status existing =
+      expect_new_ ? fs::file_status(fs::file_type::not_found) : fs::symlink_status(path_, ec);
+  if (fs::is_symlink(existing)) {
+    target_ = fs::weakly_canonical(path_);
+    existing = fs::status(target_, ec);
+  }
+  if (fs::is_directory(existing)) fail("cannot replace a folder", path_, EISDIR);
+  if (fs::exists(existing) && !fs::is_regular_file(existing))
+    fail("cannot replace what is not a file", path_, ENOTSUP);
+  replaces_ = fs::is_regular_file(existing);
+  permissions_ = static_cast<unsigned>(existing.permissions());
+
+  // Missing folders are made only when the file cannot be created without
+  // them: an output folder that is there costs no look.
+  bool made_folders = false;
+  for (;;) {
+    temp_ = temporary_name(target_);
+#ifdef _WIN32
+    if (fs::exists(temp_, ec)) continue;
+    if (!made_folders && target_.has_parent_path() && !fs::exists(target_.parent_path(), ec)) {
+      fs::create_directories(target_.parent_path());
+      made_folders = true;
+    }
+    out_ = std::make_unique<std::ofstream>(temp_, std::ios::binary | std::ios::trunc);
+    if (!*out_) fail("cannot create file", path_, errno);
+    break;
+#else
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ >= 0) break;
+    const int error = errno;
+    if (error == EEXIST) continue;
+    if (error == ENOENT && !made_folders && target_.has_parent_path()) {
+      fs::create_directories(target_.parent_path());
+      made_folders = true;
+      continue;
+    }
+    fail("cannot create file", path_, error);
+#endif
+  }
+  opened_ = true;
+}
+
+void ReplacingFile::put(std::string_view bytes) {
+#ifdef _WIN32
+  out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!*out_) fail("cannot write file", path_, errno);
+#else
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write file", path_, errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+#endif
+}
+
+void ReplacingFile::write(std::string_view text) {
+  if (!opened_) open();
+  if (line_end_ == "\n") return put(text);
+  converted_.clear();
+  append_with_line_ends(converted_, text, line_end_);
+  put(converted_);
+}
+
+void ReplacingFile::commit() {
+  if (!opened_) open();
+#ifdef _WIN32
+  out_->flush();
+  if (!*out_) fail("cannot write file", path_, errno);
+  out_->close();
+  if (!*out_) fail("cannot write file", path_, errno);
+  out_.reset();
+  std::error_code ec;
+  if (replaces_) fs::permissions(temp_, static_cast<fs::perms>(permissions_), ec);
+#else
+  if (replaces_) ::fchmod(fd_, static_cast<mode_t>(permissions_ & 07777));
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0) fail("cannot write file", path_, errno);
+#endif
+  fs::rename(temp_, target_);
+  opened_ = false;
+}
 
 void write_text(const fs::path& path, std::string_view text, std::string_view line_end) {
   write_text(path, std::span<const std::string_view>(&text, 1), line_end);
@@ -368,41 +579,9 @@ void write_text(const fs::path& path, std::string_view text, std::string_view li
 
 void write_text(const fs::path& path, std::span<const std::string_view> parts,
                 std::string_view line_end) {
-  // Writing through a symbolic link replaces what it points to, not the link.
-  std::error_code ec;
-  const fs::path target = fs::is_symlink(path, ec) ? fs::weakly_canonical(path) : path;
-  // Only a file is replaced: a rename over a folder fails anyway, one over a
-  // device or a pipe would put a plain file in its place.
-  const fs::file_status existing = fs::status(target, ec);
-  if (fs::is_directory(existing)) fail("cannot replace a folder", path, EISDIR);
-  if (!ec && !fs::is_regular_file(existing))
-    fail("cannot replace what is not a file", path, ENOTSUP);
-  if (target.has_parent_path()) fs::create_directories(target.parent_path());
-
-  const fs::path temp = temporary_beside(target);
-  try {
-    {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) fail("cannot create file", path, errno);
-      for (const std::string_view text : parts) {
-        const std::string converted =
-            line_end == "\n" ? std::string() : with_line_ends(text, line_end);
-        const std::string_view bytes = line_end == "\n" ? text : converted;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      }
-      out.flush();
-      if (!out) fail("cannot write file", path, errno);
-      out.close();
-      if (!out) fail("cannot write file", path, errno);
-    }
-    // The new file takes over the permissions of the one it replaces.
-    const auto old = fs::status(target, ec);
-    if (!ec && fs::is_regular_file(old)) fs::permissions(temp, old.permissions(), ec);
-    fs::rename(temp, target);
-  } catch (...) {
-    fs::remove(temp, ec);
-    throw;
-  }
+  ReplacingFile file(path, line_end);
+  for (const std::string_view text : parts) file.write(text);
+  file.commit();
 }
 
 }  // namespace velmora::subtitle

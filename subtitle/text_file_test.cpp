@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "testing/files.h"
@@ -331,6 +332,108 @@ TEST_F(TextFileTest, WriteThroughASymlinkReplacesItsTarget) {
   EXPECT_EQ("new\n", bytes_of(dir_ / "real.ass"));
 }
 #endif
+
+// A worker reads file after file into one buffer: each read must give
+// exactly that file's bytes, whatever the buffer held, and a file whose
+// status gives no size is read all the same.
+TEST_F(TextFileTest, ReadFileReusesItsBufferAndReadsFilesWithoutASize) {
+  ByteBuffer buffer;
+  const std::string big(5 << 20, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"big.srt", big}, {"small.srt", "abc"}, {"empty.srt", ""}, {"again.srt", big + "y"}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    put(dir_ / f.name, f.bytes);
+    read_file(dir_ / f.name, buffer);
+    EXPECT_TRUE(buffer.view() == f.bytes);
+  }
+#ifdef __linux__
+  read_file("/proc/self/status", buffer);
+  EXPECT_TRUE(buffer.view().starts_with("Name:")) << buffer.view().substr(0, 20);
+#endif
+}
+
+#ifndef _WIN32
+// A named pipe would block a reader until something writes to it; it fails at
+// once instead, as a folder does.
+TEST_F(TextFileTest, APipeIsRefusedWithoutWaiting) {
+  ASSERT_EQ(0, mkfifo((dir_ / "pipe.srt").c_str(), 0600));
+  ByteBuffer buffer;
+  try {
+    read_file(dir_ / "pipe.srt", buffer);
+    ADD_FAILURE() << "no exception";
+  } catch (const fs::filesystem_error& e) {
+    EXPECT_EQ(std::errc::not_supported, e.code());
+  }
+}
+#endif
+
+// Text already in UTF-8 is read where it lies, with its line ends as stored;
+// any other text is decoded as decode_bytes does. Either way the readers see
+// the same lines.
+TEST(DecodeView, Utf8StaysInPlaceAndEverythingElseIsDecoded) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string bytes;
+    bool in_place;
+  } cases[] = {
+      {bom + "1\r\n中文\r\n", true},
+      {"a\rb\n", true},
+      {"", true},
+      {"1\r\n\xD6\xD0\xCE\xC4\r\n", false},     // GB18030
+      {"\xFF\xFE" "a\0\r\0\n\0"s, false},       // UTF-16
+      {"\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
+       "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
+       "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87\r\n\xE4\xB8",
+       false},  // cut off: bytes dropped
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const TextView view = decode_view(c.bytes);
+    const DecodedText whole = decode_bytes(c.bytes);
+    // (Bytes read with some dropped keep their line ends in both.)
+    const auto lf = [](std::string_view text) {
+      std::string out(text);
+      for (size_t at; (at = out.find('\r')) != std::string::npos;)
+        out.replace(at, out.compare(at, 2, "\r\n") == 0 ? 2 : 1, "\n");
+      return out;
+    };
+    EXPECT_EQ(lf(whole.text), lf(view.text));
+    EXPECT_EQ(whole.encoding, view.encoding);
+    EXPECT_EQ(whole.dropped_bytes, view.dropped_bytes);
+    const bool points_into_bytes = view.text.data() >= c.bytes.data() &&
+                                   view.text.data() <= c.bytes.data() + c.bytes.size();
+    EXPECT_EQ(c.in_place, points_into_bytes);
+  }
+  EXPECT_EQ("中文", decode_view("\xD6\xD0\xCE\xC4", "GB18030").text);
+}
+
+TEST_F(TextFileTest, ReplacingFileWritesItsPiecesOnCommitOnly) {
+  const fs::path p = dir_ / "out.ass";
+  {
+    ReplacingFile file(p, "\r\n");
+    EXPECT_TRUE(entries().empty());  // nothing before the first piece
+    file.write("a\nb");
+    file.write("c\n");
+    file.write(std::string(70000, 'z'));
+    EXPECT_FALSE(fs::exists(p));
+    file.commit();
+  }
+  EXPECT_EQ("a\r\nbc\r\n" + std::string(70000, 'z'), bytes_of(p));
+  {
+    ReplacingFile file(p, "\n");
+    file.write("half written\n");
+  }  // gone without commit: the old file stays, the temporary goes
+  EXPECT_EQ("a\r\nbc\r\n" + std::string(70000, 'z'), bytes_of(p));
+  EXPECT_EQ(std::vector<std::string>{"out.ass"}, entries());
+  {
+    ReplacingFile file(dir_ / "empty.ass");
+    file.commit();
+  }
+  EXPECT_EQ("", bytes_of(dir_ / "empty.ass"));
+}
 
 // Real files: the same subtitle stored as UTF-8, UTF-16 and UTF-32 with byte
 // order marks reads as one text; a GB2312 file reads as Chinese.

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -77,46 +78,55 @@ std::u32string to_u32(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// What a lead byte asks of its sequence: its length and the range of the
+// second byte (Unicode table 3-7); the narrow ranges exclude overlong forms,
+// surrogates and values beyond U+10FFFF. Length 0: no lead byte.
+struct Utf8Lead {
+  unsigned char length, low, high;
+};
+
+constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
+  std::array<Utf8Lead, 256> t{};
+  for (unsigned b = 0xC2; b <= 0xDF; ++b) t[b] = {2, 0x80, 0xBF};
+  for (unsigned b = 0xE0; b <= 0xEF; ++b) t[b] = {3, 0x80, 0xBF};
+  t[0xE0].low = 0xA0;
+  t[0xED].high = 0x9F;
+  for (unsigned b = 0xF0; b <= 0xF4; ++b) t[b] = {4, 0x80, 0xBF};
+  t[0xF0].low = 0x90;
+  t[0xF4].high = 0x8F;
+  return t;
+}();
+
+}  // namespace
+
 size_t valid_utf8_prefix(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t n = bytes.size();
   size_t i = 0;
   while (i < n) {
-    // Subtitle text is mostly ASCII; test eight bytes at a time.
-    while (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080u) break;
-      i += 8;
-    }
-    if (i >= n) break;
     const unsigned b0 = p[i];
     if (b0 < 0x80) {
       ++i;
+      // Subtitle text is mostly ASCII; after an ASCII byte, test sixteen
+      // bytes at a time. Runs of other characters (a Chinese line) go
+      // character by character below without these tests.
+      while (i + 16 <= n) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, p + i + 8, 8);
+        if ((a | b) & 0x8080808080808080u) break;
+        i += 16;
+      }
       continue;
     }
-    // The second byte's range depends on the lead (Unicode table 3-7); the
-    // narrow ranges exclude overlong forms, surrogates and beyond U+10FFFF.
-    size_t len;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      len = 3;
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      len = 4;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    } else {
+    const Utf8Lead lead = kUtf8Leads[b0];
+    if (lead.length == 0 || i + lead.length > n || p[i + 1] < lead.low || p[i + 1] > lead.high)
       return i;
-    }
-    if (i + len > n || p[i + 1] < lo || p[i + 1] > hi) return i;
-    for (size_t k = 2; k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return i;
-    }
-    i += len;
+    if (lead.length >= 3 && (p[i + 2] & 0xC0) != 0x80) return i;
+    if (lead.length == 4 && (p[i + 3] & 0xC0) != 0x80) return i;
+    i += lead.length;
   }
   return n;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -60,14 +61,20 @@ class ScriptedDialogs : public velmora::Dialogs {
       if (bad == initial) throw std::runtime_error("unknown color name \"" + initial + "\"");
     return next(colors);
   }
+  /// Called as a message box opens: what the window shows at that moment.
+  std::function<void()> on_box;
+
   void info(const std::string& title, const std::string& message) override {
     calls.push_back({"info", title, message, {}, ""});
+    if (on_box) on_box();
   }
   void warning(const std::string& title, const std::string& message) override {
     calls.push_back({"warning", title, message, {}, ""});
+    if (on_box) on_box();
   }
   void error(const std::string& title, const std::string& message) override {
     calls.push_back({"error", title, message, {}, ""});
+    if (on_box) on_box();
   }
 
  private:
