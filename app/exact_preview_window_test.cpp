@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <tk.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,31 @@ TEST_F(ExactPreviewTest, TemplateModeShowsTheTemplatesStyleNotTheSettings) {
   app->use_template.set(0);
   EXPECT_EQ(0, count_near({255, 0, 0}).first);
   EXPECT_GT(count_near({255, 255, 255}).second, 100);
+}
+
+TEST_F(ExactPreviewTest, ChineseTextGetsItsOwnGlyphs) {
+  // The font provider finds a font with these characters: two different
+  // texts give two different pictures, where missing glyphs would give the
+  // same empty boxes.
+  open();
+  interp->call({kCheck, "invoke"});
+  // scripts/windows keeps the picture of the default text that Wine showed.
+  if (const char* shot = std::getenv("VELMORA_PREVIEW_SHOT")) {
+    const auto ids = interp->split_list(interp->call({canvas(), "find", "all"}));
+    ASSERT_EQ(1u, ids.size());
+    const std::string image = interp->call({canvas(), "itemcget", ids[0], "-image"});
+    interp->call({image, "write", shot, "-format", "png"});
+  }
+  app->preview_text.set("字幕");
+  const auto first = count_near({255, 255, 255});
+  const std::vector<Rgb> a = pixels();
+  app->preview_text.set("预览");
+  const std::vector<Rgb> b = pixels();
+  EXPECT_GT(first.second, 50);
+  ASSERT_EQ(a.size(), b.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i].r != b[i].r;
+  EXPECT_GT(differ, 50u);
 }
 
 TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine) {
