@@ -184,6 +184,8 @@ class App {
   std::optional<PreviewCommands> preview_commands_;
   // Kept between redraws: starting libass scans the fonts.
   std::shared_ptr<exact_preview::Renderer> exact_renderer_;
+  /// The family of the font file the renderer was given, if any.
+  std::string exact_font_family_;
   std::string exact_preview_error_;
   std::set<std::string> missing_fonts_logged_;
 };

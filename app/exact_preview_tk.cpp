@@ -79,6 +79,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
     if (!exact_renderer_ || exact_renderer_->font_file() != font_file) {
       exact_renderer_.reset();
       exact_renderer_ = std::make_shared<exact_preview::Renderer>(font_file);
+      exact_font_family_ = font_file.empty() ? "" : get_font_name_from_file(font_file);
     }
     frame = exact_renderer_->render(scene);
     put_frame(interp, frame);
@@ -96,7 +97,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   const std::string& family = frame.font_family;
   if (!family.empty() && !missing_fonts_logged_.contains(family) &&
       std::find(font_families.begin(), font_families.end(), family) == font_families.end() &&
-      (font_file.empty() || get_font_name_from_file(font_file) != family)) {
+      family != exact_font_family_) {
     missing_fonts_logged_.insert(family);
     log("[字体] 未安装字体：" + family + "，播放器效果预览使用 libass 的替代字体");
   }
