@@ -89,7 +89,8 @@ std::array<int, 4> frame_pixels(const Scene& scene) {
   return {left, top, right, bottom};
 }
 
-Renderer::Renderer(const std::string& font_file) : font_file_(font_file) {
+Renderer::Renderer(const std::string& font_file, const std::string& default_family)
+    : font_file_(font_file), default_family_(default_family) {
   std::string font_bytes;
   if (!font_file.empty()) {
     std::ifstream in(core::to_fs_path(font_file), std::ios::binary);
@@ -109,7 +110,8 @@ Renderer::Renderer(const std::string& font_file) : font_file_(font_file) {
   }
   // As players set it up: the platform's font provider, and its own
   // fallback for a family that is not installed.
-  ass_set_fonts(renderer_, nullptr, nullptr, ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
+  ass_set_fonts(renderer_, nullptr, default_family.empty() ? nullptr : default_family.c_str(),
+                ASS_FONTPROVIDER_AUTODETECT, nullptr, 1);
 }
 
 Renderer::~Renderer() {

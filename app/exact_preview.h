@@ -56,13 +56,15 @@ std::string scene_document(const Scene& scene);
 class Renderer {
  public:
   /// `font_file` (empty for none) is read now; throws RenderError when it
-  /// cannot be read.
-  explicit Renderer(const std::string& font_file = "");
+  /// cannot be read. `default_family` (empty for none) is libass's first
+  /// fallback for a family that is not installed.
+  explicit Renderer(const std::string& font_file = "", const std::string& default_family = "");
   ~Renderer();
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
   const std::string& font_file() const { return font_file_; }
+  const std::string& default_family() const { return default_family_; }
 
   /// The picture: the background, the script area's edge, and libass's
   /// rendering of scene_document at the script area's size blended on it.
@@ -72,6 +74,7 @@ class Renderer {
 
  private:
   std::string font_file_;
+  std::string default_family_;
   ass_library* library_ = nullptr;
   ass_renderer* renderer_ = nullptr;
 };

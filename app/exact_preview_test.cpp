@@ -48,6 +48,9 @@ Scene scene_for(const AssHeaderValues& style, const std::string& text) {
 
 AssHeaderValues base_style() {
   AssHeaderValues v = velmora::core::default_custom_style("Probe");
+  // Installed here and under Wine (a host font there); which font stands in
+  // for a missing one is the font provider's business, not this comparison's.
+  v.font_name = "WenQuanYi Micro Hei";
   v.playresx = 640;
   v.playresy = 360;
   v.font_size = 36;
@@ -118,13 +121,15 @@ std::ostream& operator<<(std::ostream& o, const Box& b) {
   return o << "(" << b.left << "," << b.top << ")-(" << b.right << "," << b.bottom << ")";
 }
 
-// Pixels that are not the background, as whole 8-bit values.
+// Pixels that differ from the background by more than the two blends'
+// rounding can (a faint antialiased edge is 1 off in one and not the other).
 Box ink_box(const std::function<Rgb(int, int)>& at) {
   Box b;
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const Rgb c = at(x, y);
-      if (c.r == kBg.r && c.g == kBg.g && c.b == kBg.b) continue;
+      if (std::abs(c.r - kBg.r) <= 2 && std::abs(c.g - kBg.g) <= 2 && std::abs(c.b - kBg.b) <= 2)
+        continue;
       b.left = std::min(b.left, x);
       b.top = std::min(b.top, y);
       b.right = std::max(b.right, x);

@@ -50,6 +50,20 @@ void put_frame(tk::Interp& interp, const exact_preview::Frame& f) {
     throw exact_preview::RenderError(Tcl_GetStringResult(interp.get()));
 }
 
+// libass's first fallback for a family that is not installed. Left to the
+// font provider where it has a fallback of its own (fontconfig); DirectWrite's
+// answers nothing under Wine, so on Windows the first installed family that
+// has Chinese glyphs is named.
+std::string default_family(const std::vector<std::string>& installed) {
+#ifdef _WIN32
+  for (const char* family : {"Microsoft YaHei", "SimSun", "WenQuanYi Micro Hei"})
+    if (std::find(installed.begin(), installed.end(), family) != installed.end()) return family;
+#else
+  (void)installed;
+#endif
+  return "";
+}
+
 }  // namespace
 
 bool App::_draw_exact_preview(const std::string& canvas) {
@@ -76,9 +90,11 @@ bool App::_draw_exact_preview(const std::string& canvas) {
 
   exact_preview::Frame frame;
   try {
-    if (!exact_renderer_ || exact_renderer_->font_file() != font_file) {
+    const std::string fallback = default_family(font_families);
+    if (!exact_renderer_ || exact_renderer_->font_file() != font_file ||
+        exact_renderer_->default_family() != fallback) {
       exact_renderer_.reset();
-      exact_renderer_ = std::make_shared<exact_preview::Renderer>(font_file);
+      exact_renderer_ = std::make_shared<exact_preview::Renderer>(font_file, fallback);
       exact_font_family_ = font_file.empty() ? "" : get_font_name_from_file(font_file);
     }
     frame = exact_renderer_->render(scene);
