@@ -10,6 +10,7 @@
 
 #include "tk/dialogs.h"
 #include "tk/interp.h"
+#include "tk/scroll_view.h"
 #include "tk/settings.h"
 
 namespace velmora {
@@ -36,6 +37,8 @@ class App {
   void select_external_font();
   void pick_color(Setting& var_hex);
   void select_input_files();
+  /// Adds files and folders named when the program started (its command line).
+  void open_inputs(const std::vector<std::string>& paths);
   void select_output_dir();
   void select_ass_template();
   void clear_inputs();
@@ -120,6 +123,9 @@ class App {
   const std::string lbl_template = ".tpl.lbl_template";
   const std::string cmb_template_style = ".tpl.cmb_template_style";
   const std::string txt_log = ".log_frame.txt_log";
+  /// The viewport of the areas above the buttons, and the part below it.
+  const std::string scroll_view = ".scroll";
+  const std::string below_scroll = ".bottom";
 
  private:
   // Handlers and internal steps keep the leading underscore that marks them;
@@ -127,6 +133,9 @@ class App {
   friend class testing_support::AppTestPeer;
 
   void _build_ui();
+  void _bind_keys();
+  /// Sizes the window for the areas and the screen's work area.
+  void _fit_to_screen();
   void _setup_drop_zone();
   std::vector<std::string> _parse_drop_paths(const std::string& data);
   void _on_drop_files(const std::string& data);
@@ -182,6 +191,7 @@ class App {
     std::string close, refresh;
   };
   std::optional<PreviewCommands> preview_commands_;
+  std::unique_ptr<tk::ScrollView> scroll_view_;
   // Kept between redraws: starting libass scans the fonts.
   std::shared_ptr<exact_preview::Renderer> exact_renderer_;
   /// The family of the font file the renderer was given, if any.

@@ -113,6 +113,8 @@ std::vector<std::string> App::_collect_supported_files(const std::string& path) 
   return core::collect_supported_files(path);
 }
 
+void App::open_inputs(const std::vector<std::string>& paths) { _add_input_paths(paths); }
+
 void App::_add_input_paths(const std::vector<std::string>& paths, const std::string& source) {
   std::vector<std::string> added;
   size_t skipped = 0;

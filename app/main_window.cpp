@@ -1,6 +1,15 @@
+#include <tk.h>
+
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "app/app.h"
+#include "app/window_icon.h"
+
+#if !defined(_WIN32) && !defined(__APPLE__)
+#include <X11/Xatom.h>
+#endif
 
 namespace velmora {
 
@@ -8,12 +17,15 @@ namespace {
 
 using Words = std::initializer_list<tk::Word>;
 
-// A frame that holds one area of the main window.
+// A frame that holds one area of the main window. The areas above the
+// buttons scroll when the window is too short for them; the buttons and the
+// log stay in view below them.
 struct Area {
   const char* path;
   const char* title;  // nullptr: a plain frame
   bool grows;
   int pad_above, pad_below;
+  bool below_scroll = false;
 };
 
 constexpr Area kAreas[] = {
@@ -22,8 +34,8 @@ constexpr Area kAreas[] = {
     {".txt_frame", "TXT 时间参数", false, 0, 8},
     {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）", false, 0, 8},
     {".tpl", "模板", false, 0, 8},
-    {".ops", nullptr, false, 0, 8},
-    {".log_frame", "日志", true, 0, 10},
+    {".ops", nullptr, false, 0, 8, true},
+    {".log_frame", "日志", true, 0, 10, true},
 };
 
 }  // namespace
@@ -33,13 +45,27 @@ void App::_build_ui() {
   t.call({"namespace", "eval", "::velmora::cmd", ""});
   t.set_var(drop_hint_var, "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）");
 
+  // The scrolling column and, created with the first area below it (so
+  // that it is stacked above the column's areas), the part below it. The
+  // part below is packed first: when the window is short, the column gives
+  // up its height, not the buttons and the log. When it is tall, both take
+  // half the height to spare, which areas 2 and 7 take in turn.
+  scroll_view_ = std::make_unique<tk::ScrollView>(t, scroll_view, ".scroll_body", "::velmora::cmd::");
+  std::vector<std::string> scrolled;
   auto area = [&](const Area& a) {
+    if (a.below_scroll && t.call({"winfo", "exists", below_scroll}) == "0") {
+      t.call({"ttk::frame", below_scroll});
+      t.call({"pack", below_scroll, "-side", "bottom", "-fill", "both", "-expand", 1});
+      t.call({"pack", scroll_view, "-side", "top", "-fill", "both", "-expand", 1});
+    }
     if (a.title)
       t.call({"ttk::labelframe", a.path, "-text", a.title});
     else
       t.call({"ttk::frame", a.path});
-    t.call({"pack", a.path, "-side", "top", "-fill", a.grows ? "both" : "x", "-expand",
-            a.grows ? 1 : 0, "-padx", 10, "-pady", Words{a.pad_above, a.pad_below}});
+    t.call({"pack", a.path, "-in", a.below_scroll ? below_scroll : scroll_view_->body(), "-side",
+            "top", "-fill", a.grows ? "both" : "x", "-expand", a.grows ? 1 : 0, "-padx", 10,
+            "-pady", Words{a.pad_above, a.pad_below}});
+    if (!a.below_scroll) scrolled.push_back(a.path);
   };
   auto button = [&](const std::string& path, const char* text, const std::string& cmd) {
     t.call({"ttk::button", path, "-text", text, "-command", cmd});
@@ -250,7 +276,89 @@ void App::_build_ui() {
   // desktop user (who has no console) sees it.
   interp.set_command_error_sink([this](const std::string& line) { log(line); });
 
+  scroll_view_->follow_wheel_and_focus(scroll_view_->body());
+  for (const auto& path : scrolled) scroll_view_->follow_wheel_and_focus(path);
+  _bind_keys();
+  set_window_icon(interp, root);
+
   _toggle_template();
+  _fit_to_screen();
+}
+
+void App::_bind_keys() {
+  auto& t = interp;
+  // In the list: Delete as "移除选中", Ctrl+A selects every entry, and Return
+  // stops there (it means nothing in the list).
+  const std::string remove = "::velmora::cmd::remove_selected_inputs";
+  for (const char* key : {"<Delete>", "<KP_Delete>"})
+    t.call({"bind", lst_inputs, key, remove + "; break"});
+  for (const char* key : {"<Control-a>", "<Control-A>"})
+    t.call({"bind", lst_inputs, key, lst_inputs + " selection set 0 end; break"});
+  for (const char* key : {"<Return>", "<KP_Enter>"}) t.call({"bind", lst_inputs, key, "break"});
+  // Ctrl+O anywhere in the main window, as "添加文件".
+  for (const char* key : {"<Control-o>", "<Control-O>"})
+    t.call({"bind", root, key, "::velmora::cmd::select_input_files; break"});
+}
+
+namespace {
+
+// The part of the screen that windows may take, where the window manager
+// says (_NET_WORKAREA): panels and docks are not in it.
+std::optional<std::array<int, 4>> work_area(tk::Interp& interp) {
+#if !defined(_WIN32) && !defined(__APPLE__)
+  const Tk_Window main = Tk_MainWindow(interp.get());
+  if (!main) return std::nullopt;
+  Display* display = Tk_Display(main);
+  const Atom atom = XInternAtom(display, "_NET_WORKAREA", True);
+  if (atom == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status =
+      XGetWindowProperty(display, RootWindow(display, Tk_ScreenNumber(main)), atom, 0, 4, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data);
+  std::optional<std::array<int, 4>> area;
+  if (status == Success && data && format == 32 && count == 4) {
+    const auto* v = reinterpret_cast<const long*>(data);
+    area = std::array<int, 4>{static_cast<int>(v[0]), static_cast<int>(v[1]),
+                              static_cast<int>(v[2]), static_cast<int>(v[3])};
+  }
+  if (data) XFree(data);
+  return area;
+#else
+  (void)interp;
+  return std::nullopt;  // Tk's maximum size is the work area there
+#endif
+}
+
+}  // namespace
+
+void App::_fit_to_screen() {
+  auto& t = interp;
+  auto number = [&](std::initializer_list<tk::Word> words) { return std::stoi(t.call(words)); };
+  t.update_idletasks();
+  scroll_view_->reflow();
+  t.update_idletasks();
+  // Tk's maximum size is the screen less room for the window's frame; less,
+  // too, whatever the work area leaves out.
+  const auto max = interp.split_list(t.call({"wm", "maxsize", root}));
+  int limit_w = std::stoi(max.at(0)), limit_h = std::stoi(max.at(1));
+  if (const auto area = work_area(interp)) {
+    limit_w -= number({"winfo", "screenwidth", root}) - (*area)[2];
+    limit_h -= number({"winfo", "screenheight", root}) - (*area)[3];
+  }
+  // 900x950 when the areas fit in it; their natural size when they need
+  // more; never more than the screen gives. A window that is too short for
+  // them also makes room for the scroll bar.
+  int natural_w = number({"winfo", "reqwidth", root});
+  const int natural_h = number({"winfo", "reqheight", root});
+  if (natural_h > limit_h)
+    natural_w = std::max(natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) +
+                                        scroll_view_->bar_width());
+  const int w = std::max(1, std::min(std::max(900, natural_w), limit_w));
+  const int h = std::max(1, std::min(std::max(950, natural_h), limit_h));
+  t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
 }
 
 void App::color_row(const std::string& label_text, Setting& var_hex, Setting& var_alpha, int r) {

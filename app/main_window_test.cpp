@@ -9,6 +9,7 @@
 namespace {
 
 using velmora::testing_support::AppTest;
+using velmora::testing_support::LateAppTest;
 using velmora::testing_support::TkTest;
 
 // Every widget under `path`, depth first in creation order.
@@ -32,8 +33,21 @@ std::string text_of(velmora::tk::Interp& interp, const std::string& w) {
 
 TEST_F(AppTest, TitleSizeAndName) {
   EXPECT_EQ("Velmora   https://velmora.app", interp->call({"wm", "title", "."}));
-  EXPECT_EQ("900", interp->call({"winfo", "width", "."}));
-  EXPECT_EQ("950", interp->call({"winfo", "height", "."}));
+  // 900x950, or the areas' natural size where that is more (Tk's default
+  // fonts here), at most as tall as Tk lets a window be on this screen; a
+  // window too short for the areas has room for the scroll bar.
+  auto number = [&](std::initializer_list<velmora::tk::Word> words) {
+    return std::stoi(interp->call(words));
+  };
+  const int max_h = std::stoi(interp->split_list(interp->call({"wm", "maxsize", "."})).at(1));
+  const int natural_h = number({"winfo", "reqheight", "."});
+  const bool scrolls = natural_h > max_h;
+  EXPECT_EQ(scrolls ? "1" : "0", interp->call({"winfo", "ismapped", ".scroll.bar"}));
+  EXPECT_EQ(std::max(950, std::min(natural_h, max_h)), number({"winfo", "height", "."}));
+  EXPECT_EQ(std::max({900, number({"winfo", "reqwidth", app->below_scroll}),
+                      number({"winfo", "reqwidth", ".scroll_body"}) +
+                          (scrolls ? number({"winfo", "reqwidth", ".scroll.bar"}) : 0)}),
+            number({"winfo", "width", "."}));
   // Another test process on the same display may hold "velmora" already.
   EXPECT_EQ(0u, interp->call({"tk", "appname"}).rfind("velmora", 0));
 }
@@ -48,7 +62,11 @@ TEST_F(AppTest, SevenAreasInOrderWithTheirTitles) {
       {".ops", ""},
       {".log_frame", "日志"},
   };
-  std::vector<std::string> packed = interp->split_list(interp->call({"pack", "slaves", "."}));
+  // The areas above the buttons sit in the scrolling column, the rest below it.
+  std::vector<std::string> packed = interp->split_list(interp->call({"pack", "slaves", ".scroll_body"}));
+  const size_t in_column = packed.size();
+  for (const auto& below : interp->split_list(interp->call({"pack", "slaves", app->below_scroll})))
+    packed.push_back(below);
   ASSERT_EQ(areas.size(), packed.size());
   int top = -1;
   for (size_t i = 0; i < areas.size(); ++i) {
@@ -58,9 +76,37 @@ TEST_F(AppTest, SevenAreasInOrderWithTheirTitles) {
     const int y = std::stoi(interp->call({"winfo", "y", packed[i]}));
     EXPECT_GT(y, top);  // stacked top to bottom, each visible
     top = y;
-    EXPECT_EQ("880", interp->call({"winfo", "width", packed[i]}));
+    // 10 pixels either side; the scroll bar, when it shows, beside those above it.
+    const bool beside_bar = i < in_column && interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
+    EXPECT_EQ(std::stoi(interp->call({"winfo", "width", "."})) - 20 -
+                  (beside_bar ? std::stoi(interp->call({"winfo", "width", ".scroll.bar"})) : 0),
+              std::stoi(interp->call({"winfo", "width", packed[i]})));
   }
   EXPECT_GT(std::stoi(interp->call({"winfo", "height", ".log_frame"})), 40);
+}
+
+// With fonts small enough for the areas to fit in 900x950 the window keeps
+// that size, shows no scroll bar, and areas 2 and 7 share the extra height.
+TEST_F(LateAppTest, AreasThatFitKeepTheWindowAndShareTheExtraHeight) {
+  for (const char* font : {"TkDefaultFont", "TkTextFont", "TkFixedFont", "TkHeadingFont"})
+    interp->call({"font", "configure", font, "-size", 6});
+  make_app();
+  auto number = [&](std::initializer_list<velmora::tk::Word> words) {
+    return std::stoi(interp->call(words));
+  };
+  ASSERT_LT(number({"winfo", "reqheight", "."}), 950);
+  EXPECT_EQ(900, number({"winfo", "width", "."}));
+  EXPECT_EQ(950, number({"winfo", "height", "."}));
+  EXPECT_EQ("0", interp->call({"winfo", "ismapped", ".scroll.bar"}));
+  const int panel_extra = number({"winfo", "height", ".panel"}) - number({"winfo", "reqheight", ".panel"});
+  const int log_extra =
+      number({"winfo", "height", ".log_frame"}) - number({"winfo", "reqheight", ".log_frame"});
+  EXPECT_GT(panel_extra, 0);
+  EXPECT_LE(std::abs(panel_extra - log_extra), 1);
+  // Areas 1 and 2 sit 8 pixels apart, as when they were packed in the window.
+  EXPECT_EQ(number({"winfo", "y", ".top"}) + number({"winfo", "height", ".top"}) + 16,
+            number({"winfo", "y", ".panel"}));
+  EXPECT_EQ(8, number({"winfo", "y", ".top"}));
 }
 
 TEST_F(AppTest, EveryTextOfTheWindow) {

@@ -96,6 +96,31 @@ TEST(ConversionCorpus, SrtSpotChecks) {
   EXPECT_GE(no_indexes.size(), 5u);
 }
 
+// Subtitles with a blank line inside: the text after it is theirs, the
+// counters are not.
+TEST(ConversionCorpus, SrtBlankLinesInsideSubtitles) {
+  const fs::path dir = fs::path(VELMORA_CORPUS_DIR) / "srt";
+  const fs::path bilingual = dir / "cdown-srt__tests__srt_samples__monsters-bad-newline.srt";
+  const fs::path spanish =
+      dir / "jellyfin__tests__Jellyfin.MediaEncoding.Tests__Test_Data__example2.srt";
+  if (!fs::exists(bilingual) || !fs::exists(spanish))
+    GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
+  EXPECT_EQ(parse_srt_blocks(safe_read_text(bilingual)),
+            (std::vector<SrtEntry>{
+                {"0:31:37.89", "0:31:39.92", "我有个点子\\NOK, look, I think I have a plan here."},
+                {"0:31:39.93", "0:31:41.93", "我们要拿一堆汤匙\\NUsing mainly spoons,"},
+                {"0:31:41.93", "0:31:43.43",
+                 "挖一条隧道 然后把她丢到野外去\\Nwe dig a tunnel under the city and release it "
+                 "into the wild."},
+            }));
+  EXPECT_EQ(parse_srt_blocks(safe_read_text(spanish)),
+            (std::vector<SrtEntry>{
+                {"0:16:46.46", "0:16:49.00",
+                 "Una vez que la gente se entere\\Nde que ustedes están aquí,"},
+                {"0:16:49.09", "0:16:51.47", "este lugar se convertirá\\Nen un maldito zoológico."},
+            }));
+}
+
 TEST(ConversionCorpus, AssFiles) {
   const auto files = corpus_files("ass");
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;

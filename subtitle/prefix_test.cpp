@@ -93,39 +93,46 @@ TEST(ReadersOnPrefixes, DecodeText) {
   }
 }
 
+// Tags; a subtitle's text going on after a blank line, so that a cut may
+// fall into a subtitle held open; character references.
 TEST(ReadersOnPrefixes, SrtBlocksAndTags) {
-  const std::string text = decode_text(golden_input("styled-tags.srt"));
-  const std::vector<SrtEntry> whole = parse_srt_blocks(text);
-  ASSERT_EQ(whole.size(), 10u);
-  SrtTagTranslator translator;  // one for all texts: nothing may carry over
-  for (size_t n = 0; n <= text.size(); ++n) {
-    const std::string_view prefix(text.data(), n);
-    std::vector<SrtEntry> entries;
-    ASSERT_NO_THROW(entries = parse_srt_blocks(prefix)) << "cut at " << n;
-    std::vector<SrtEntry> one_by_one;
-    ASSERT_NO_THROW(for_each_srt_entry(prefix, [&](SrtEntry& e) { one_by_one.push_back(e); }));
-    ASSERT_EQ(entries, one_by_one) << "cut at " << n;
+  for (const auto& [name, count] :
+       {std::pair{"styled-tags.srt", 10u}, std::pair{"blank-lines-in-cue.srt", 3u},
+        std::pair{"html-entities.srt", 3u}}) {
+    SCOPED_TRACE(name);
+    const std::string text = decode_text(golden_input(name));
+    const std::vector<SrtEntry> whole = parse_srt_blocks(text);
+    ASSERT_EQ(whole.size(), count);
+    SrtTagTranslator translator;  // one for all texts: nothing may carry over
+    for (size_t n = 0; n <= text.size(); ++n) {
+      const std::string_view prefix(text.data(), n);
+      std::vector<SrtEntry> entries;
+      ASSERT_NO_THROW(entries = parse_srt_blocks(prefix)) << "cut at " << n;
+      std::vector<SrtEntry> one_by_one;
+      ASSERT_NO_THROW(for_each_srt_entry(prefix, [&](SrtEntry& e) { one_by_one.push_back(e); }));
+      ASSERT_EQ(entries, one_by_one) << "cut at " << n;
 
-    ASSERT_LE(entries.size(), whole.size()) << "cut at " << n;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const SrtEntry& e = entries[i];
-      ASSERT_TRUE(is_ass_time(e.start) && is_ass_time(e.end)) << e.start << " " << e.end;
-      ASSERT_FALSE(e.text.empty()) << "cut at " << n;
-      ASSERT_EQ(trim(e.text), e.text) << "cut at " << n;
-      // Only the entry the cut runs through may differ from the whole file's.
-      if (i + 1 < entries.size()) {
-        ASSERT_EQ(e, whole[i]) << "cut at " << n;
+      ASSERT_LE(entries.size(), whole.size()) << "cut at " << n;
+      for (size_t i = 0; i < entries.size(); ++i) {
+        const SrtEntry& e = entries[i];
+        ASSERT_TRUE(is_ass_time(e.start) && is_ass_time(e.end)) << e.start << " " << e.end;
+        ASSERT_FALSE(e.text.empty()) << "cut at " << n;
+        ASSERT_EQ(trim(e.text), e.text) << "cut at " << n;
+        // Only the entry the cut runs through may differ from the whole file's.
+        if (i + 1 < entries.size()) {
+          ASSERT_EQ(e, whole[i]) << "cut at " << n;
+        }
       }
-    }
 
-    std::string tags;
-    ASSERT_NO_THROW(tags = srt_tags_to_ass(prefix)) << "cut at " << n;
-    if (prefix.find('<') == std::string_view::npos) {
-      ASSERT_EQ(prefix, tags) << "cut at " << n;
+      std::string tags;
+      ASSERT_NO_THROW(tags = srt_tags_to_ass(prefix)) << "cut at " << n;
+      if (prefix.find_first_of("<&") == std::string_view::npos) {
+        ASSERT_EQ(prefix, tags) << "cut at " << n;
+      }
+      std::string appended;
+      translator.append(prefix, appended);
+      ASSERT_EQ(tags, appended) << "cut at " << n;
     }
-    std::string appended;
-    translator.append(prefix, appended);
-    ASSERT_EQ(tags, appended) << "cut at " << n;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "subtitle/notation.h"
@@ -21,7 +22,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Blocks and time lines
 
-bool has_tag_start(std::string_view text) { return text.find('<') != std::string_view::npos; }
+// A tag or a character reference.
+bool has_markup(std::string_view text) {
+  return text.find_first_of("<&") != std::string_view::npos;
+}
 
 bool is_blank_line(std::string_view line) {
   // Most lines start with a visible ASCII character.
@@ -177,43 +181,96 @@ std::optional<Times> read_time_line(std::string_view line, bool strict) {
   return times;
 }
 
+// Reads the blocks of a file in order into subtitles. A subtitle ends only
+// where the next one begins, since its text may go on after a blank line.
 class BlockReader {
  public:
   explicit BlockReader(const std::function<void(SrtEntry&)>& take) : take_(take) {}
 
-  // `lines` are the non-blank lines of one block, the block already trimmed.
-  void read(const std::vector<std::string_view>& lines) {
-    if (lines.size() < 2) return;
-    const size_t first_time = lines[1].find("-->") != std::string_view::npos ? 1 : 0;
-    if (lines[first_time].find("-->") == std::string_view::npos) return;
-
-    // Subtitles written without an empty line between them: a readable time
-    // line further down starts the next one, and a counter right above it
-    // belongs to that next one.
-    size_t begin = 0, time = first_time;
-    std::optional<Times> times = read_time_line(lines[first_time], /*strict=*/false);
-    for (size_t k = first_time + 1; k < lines.size(); ++k) {
-      if (lines[k].find("-->") == std::string_view::npos) continue;
-      std::optional<Times> next = read_time_line(lines[k], /*strict=*/true);
-      if (!next) continue;
-      const size_t next_begin = k - 1 > time && is_digits_only(lines[k - 1]) ? k - 1 : k;
-      emit(lines, begin, time, next_begin, std::move(times));
-      begin = next_begin;
-      time = k;
-      times = std::move(next);
+  // `block` holds the non-blank lines of one block, the block already trimmed.
+  void read(const std::vector<std::string_view>& block) {
+    const std::optional<size_t> time = time_line_of(block);
+    // A counter with more lines after it begins a subtitle too, one whose
+    // time line is missing or mistyped ("00:07:02,636 - > 00:07:04,792"):
+    // its lines are no text of the subtitle before.
+    const bool begins = time || (block.size() >= 2 && is_digits_only(block[0]));
+    if (counter_) {
+      // A lone number after a blank line is the counter of the subtitle
+      // that follows it, and a line of text when none follows.
+      if (!begins) extend(std::span(&*counter_, 1));
+      counter_.reset();
     }
-    emit(lines, begin, time, lines.size(), std::move(times));
+    if (begins) {
+      finish_subtitle();
+      size_t rest = 0;
+      if (time) {
+        times_ = read_time_line(block[*time], /*strict=*/false);
+        if (times_) {
+          lines_.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*time) + 1);
+          time_ = *time;
+        }
+        rest = *time + 1;
+      }
+      extend(std::span(block).subspan(rest));
+    } else if (block.size() == 1 && is_digits_only(block[0])) {
+      counter_ = block[0];
+    } else {
+      // Text after a blank line inside a subtitle (bilingual files put one
+      // there between the languages): more lines of the subtitle before.
+      // Before the first subtitle, or after one whose times cannot be read,
+      // it belongs to nothing and goes.
+      extend(block);
+    }
+  }
+
+  // At the end of the text.
+  void finish() {
+    if (counter_) extend(std::span(&*counter_, 1));
+    counter_.reset();
+    finish_subtitle();
   }
 
  private:
-  // One subtitle: lines[begin, end) with its time line at `time`.
-  void emit(const std::vector<std::string_view>& lines, size_t begin, size_t time, size_t end,
-            std::optional<Times> times) {
-    if (!times) return;
+  // Where a block that begins a subtitle has its time line: the second line
+  // when that has an arrow, else the first.
+  static std::optional<size_t> time_line_of(const std::vector<std::string_view>& block) {
+    if (block.size() >= 2 && block[1].find("-->") != std::string_view::npos) return 1;
+    if (!block.empty() && block[0].find("-->") != std::string_view::npos) return 0;
+    return std::nullopt;
+  }
+
+  // More lines of the open subtitle. Subtitles written without an empty
+  // line between them: a readable time line starts the next one, and a
+  // counter right above it belongs to that next one.
+  void extend(std::span<const std::string_view> more) {
+    for (const std::string_view line : more) {
+      if (line.find("-->") != std::string_view::npos) {
+        if (std::optional<Times> next = read_time_line(line, /*strict=*/true)) {
+          if (times_ && lines_.size() > time_ + 1 && is_digits_only(lines_.back()))
+            lines_.pop_back();
+          finish_subtitle();
+          times_ = std::move(next);
+          lines_.assign(1, line);
+          time_ = 0;
+          continue;
+        }
+      }
+      if (times_) lines_.push_back(line);
+    }
+  }
+
+  void finish_subtitle() {
+    if (times_) emit(lines_, time_, *times_);
+    times_.reset();
+    lines_.clear();
+  }
+
+  // One subtitle: its lines with its time line at `time`.
+  void emit(const std::vector<std::string_view>& lines, size_t time, Times& times) {
     joined_.clear();
     std::string_view only;  // the text while it is a single line
     size_t count = 0;
-    for (size_t i = begin; i < end; ++i) {
+    for (size_t i = 0; i < lines.size(); ++i) {
       if (i == time || lines[i] == lines[time]) continue;
       // Only a counter, the digits right above the time line, is dropped; a
       // subtitle line such as "2024" is text.
@@ -228,13 +285,14 @@ class BlockReader {
     const std::string_view text = trim_fast(count == 1 ? only : std::string_view(joined_));
     if (text.empty()) return;
     // One entry is refilled for every subtitle: its buffers are reused.
-    entry_.start = std::move(times->start);
-    entry_.end = std::move(times->end);
+    entry_.start = std::move(times.start);
+    entry_.end = std::move(times.end);
     entry_.text.clear();
-    if (has_tag_start(text)) {
+    if (has_markup(text)) {
       tags_.append(text, entry_.text);
       // A tag that stands for nothing ("<font>") can leave blanks at an end,
-      // or no text at all: such a subtitle has nothing to show.
+      // as can a reference to one ("&#32;"), or no text at all: such a
+      // subtitle has nothing to show.
       const std::string_view shown = trim_fast(entry_.text);
       if (shown.empty()) return;
       if (shown.size() != entry_.text.size()) entry_.text = std::string(shown);
@@ -245,6 +303,13 @@ class BlockReader {
   }
 
   const std::function<void(SrtEntry&)>& take_;
+  // The open subtitle: its lines so far, where its time line stands, its
+  // times; no times while none is open.
+  std::vector<std::string_view> lines_;
+  size_t time_ = 0;
+  std::optional<Times> times_;
+  // A lone number after a blank line, until the next block tells what it is.
+  std::optional<std::string_view> counter_;
   SrtEntry entry_;
   std::string joined_;
   SrtTagTranslator tags_;
@@ -302,6 +367,7 @@ void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtE
     }
   }
   flush();
+  reader.finish();
 }
 
 }  // namespace velmora::subtitle

@@ -104,6 +104,10 @@ TEST(ParseSrt, Cases) {
       {"a repeated time line is dropped where the file has it first",
        "00:00:01,000 --> 00:00:02,000\n00:00:01,000 --> 00:00:02,000\nHi",
        {{"0:00:01.00", "0:00:02.00", "Hi"}}},
+      {"references decoded after the tags",
+       "1\n00:00:01,000 --> 00:00:02,000\n&lt;i&gt;Tom &amp; <i>Jerry</i>\n\n"
+       "2\n00:00:03,000 --> 00:00:04,000\n&#32;&#x3000;",
+       {{"0:00:01.00", "0:00:02.00", "<i>Tom & {\\i1}Jerry{\\i0}"}}},
       {"tags spanning lines",
        "1\n00:00:01,000 --> 00:00:02,000\n<i>Hello\nWorld</i>",
        {{"0:00:01.00", "0:00:02.00", "{\\i1}Hello\\NWorld{\\i0}"}}},
@@ -111,6 +115,56 @@ TEST(ParseSrt, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(parse_srt_blocks(c.text), c.want);
+  }
+}
+
+// A blank line ends a block, not a subtitle: only a block that begins the
+// next one does.
+TEST(ParseSrt, TextAfterABlankLineBelongsToTheSubtitleBefore) {
+  struct Case {
+    const char* name;
+    const char* text;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"bilingual lines with a blank line between",
+       "1\n00:00:01,000 --> 00:00:02,000\n我有个点子\n\nOK, a plan.\n\n"
+       "2\n00:00:03,000 --> 00:00:04,000\n汤匙\n \t\nSpoons,\n\nand forks.",
+       {{"0:00:01.00", "0:00:02.00", "我有个点子\\NOK, a plan."},
+        {"0:00:03.00", "0:00:04.00", "汤匙\\NSpoons,\\Nand forks."}}},
+      {"a lone counter before a subtitle is its counter",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n\n00:00:03,000 --> 00:00:04,000\nB",
+       {{"0:00:01.00", "0:00:02.00", "A"}, {"0:00:03.00", "0:00:04.00", "B"}}},
+      {"a lone number before no subtitle is text",
+       "1\n00:00:01,000 --> 00:00:02,000\nThe year\n\n2024\n\nwas good\n\n1999",
+       {{"0:00:01.00", "0:00:02.00", "The year\\N2024\\Nwas good\\N1999"}}},
+      {"text split from its time line",
+       "1\n00:00:01,000 --> 00:00:02,000\n\nHello",
+       {{"0:00:01.00", "0:00:02.00", "Hello"}}},
+      {"a subtitle run together with the text after a blank line",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n\nB\n2\n00:00:03,000 --> 00:00:04,000\nC",
+       {{"0:00:01.00", "0:00:02.00", "A\\NB"}, {"0:00:03.00", "0:00:04.00", "C"}}},
+      {"text before the first subtitle goes",
+       "Title\n\nBy someone\n\n1\n00:00:01,000 --> 00:00:02,000\nA",
+       {{"0:00:01.00", "0:00:02.00", "A"}}},
+      {"text after a subtitle whose times cannot be read goes",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\naa:00:03,000 --> 00:00:04,000\nB\n\nmore B\n\n"
+       "3\n00:00:05,000 --> 00:00:06,000\nC",
+       {{"0:00:01.00", "0:00:02.00", "A"}, {"0:00:05.00", "0:00:06.00", "C"}}},
+      // A counter with text but no time line, or a mistyped arrow, begins a
+      // subtitle that cannot be read; its lines are not the text before.
+      {"a counter without a readable time line",
+       "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\nCaption two\n\n"
+       "3\n00:00:03,636 - > 00:00:04,792\nThree\n\n4\n00:00:05,000 --> 00:00:06,000\nD",
+       {{"0:00:01.00", "0:00:02.00", "A"}, {"0:00:05.00", "0:00:06.00", "D"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_srt_blocks(c.text), c.want);
+    // A subtitle is handed over only once its last line is known.
+    Entries one_by_one;
+    for_each_srt_entry(c.text, [&](SrtEntry& e) { one_by_one.push_back(e); });
+    EXPECT_EQ(one_by_one, c.want);
   }
 }
 

@@ -80,6 +80,97 @@ std::optional<std::string> font_size(std::string_view value) {
   return std::string(value);
 }
 
+// The characters of HTML 4's character references that subtitle editors
+// write for the few signs HTML reserves, and for a blank that must not break.
+struct NamedReference {
+  std::string_view name;
+  char32_t c;
+};
+constexpr NamedReference NAMED_REFERENCES[] = {
+    {"amp", U'&'}, {"lt", U'<'}, {"gt", U'>'}, {"quot", U'"'}, {"apos", U'\''}, {"nbsp", 0xA0},
+};
+
+// HTML reads "&#128;" to "&#159;" as windows-1252 bytes, since that is what
+// the pages (and subtitles) that write them mean: "&#146;" is a right quote.
+// A zero marks the five codes windows-1252 leaves undefined.
+constexpr char16_t WINDOWS_1252_C1[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// Whether a character a numeric reference names may go into the ASS text.
+// Not: "{", "}" and "\", which players read as the start of an override tag
+// or block; control characters, which show nothing (and LF, CR and their
+// kin would end the Dialogue line); the Unicode line and paragraph
+// separators, which end a line for readers of ASS as well; surrogates,
+// which are no characters; and the noncharacters, which no font draws.
+bool may_decode_to(char32_t c) {
+  if (c == U'{' || c == U'}' || c == U'\\') return false;
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  if (c == 0x2028 || c == 0x2029) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;
+  return c <= 0x10FFFF;
+}
+
+struct Reference {
+  char32_t c;
+  size_t length;  // in bytes, from the "&" to the ";" included
+};
+
+// The character reference that starts at text[at] ("&amp;", "&#233;",
+// "&#x4E2D;"), or nullopt for one that is unknown, malformed (no ";") or
+// names a character that may not go into the text: such a one stays as
+// written.
+std::optional<Reference> read_reference(std::string_view text, size_t at) {
+  const size_t n = text.size();
+  size_t j = at + 1;
+  if (j < n && text[j] == '#') {
+    ++j;
+    const bool hex = j < n && (text[j] == 'x' || text[j] == 'X');
+    if (hex) ++j;
+    const size_t digits = j;
+    char32_t value = 0;
+    for (; j < n; ++j) {
+      const int d = hex ? hex_digit_value(static_cast<unsigned char>(text[j]))
+                        : (text[j] >= '0' && text[j] <= '9' ? text[j] - '0' : -1);
+      if (d < 0) break;
+      // Past the last code point the value only has to stay there.
+      if (value <= 0x10FFFF) value = value * (hex ? 16 : 10) + static_cast<char32_t>(d);
+    }
+    if (j == digits || j >= n || text[j] != ';') return std::nullopt;
+    if (value >= 0x80 && value < 0xA0 && WINDOWS_1252_C1[value - 0x80] != 0)
+      value = WINDOWS_1252_C1[value - 0x80];
+    if (!may_decode_to(value)) return std::nullopt;
+    return Reference{value, j + 1 - at};
+  }
+  while (j < n && is_ascii_letter(text[j])) ++j;
+  if (j >= n || text[j] != ';') return std::nullopt;
+  const std::string_view name = text.substr(at + 1, j - at - 1);
+  for (const NamedReference& r : NAMED_REFERENCES)
+    if (name == r.name) return Reference{r.c, j + 1 - at};
+  return std::nullopt;
+}
+
+// A value of a tag's attribute with its character references decoded, in
+// `buffer` when there are any.
+std::string_view decode_attribute(std::string_view value, std::string& buffer) {
+  if (value.find('&') == std::string_view::npos) return value;
+  buffer.clear();
+  size_t copied = 0;
+  for (size_t i = value.find('&'); i != std::string_view::npos; i = value.find('&', i + 1)) {
+    const std::optional<Reference> r = read_reference(value, i);
+    if (!r) continue;
+    buffer.append(value, copied, i - copied);
+    append_utf8(buffer, r->c);
+    i += r->length - 1;
+    copied = i + 1;
+  }
+  buffer.append(value, copied);
+  return buffer;
+}
+
 class TagTranslator {
  public:
   // Each text starts with nothing open: ASS starts every event afresh.
@@ -90,11 +181,27 @@ class TagTranslator {
     size_t copied = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
-      if (c != '<' && c != '{') continue;
+      if (c != '<' && c != '{' && c != '&') continue;
       if (c == '{') {
         // An override block of the author's own passes untouched.
         const size_t close = text.find('}', i + 1);
         if (close != std::string_view::npos) i = close;
+        continue;
+      }
+      if (c == '&') {
+        // After a backslash the character would make an ASS escape the
+        // author never wrote: "\&#78;" is no line break.
+        if (i > 0 && text[i - 1] == '\\') continue;
+        const std::optional<Reference> r = read_reference(text, i);
+        if (!r) continue;
+        out.append(text, copied, i - copied);
+        if (r->c == 0xA0) {
+          out.append("\\h");  // ASS's own no-break space
+        } else {
+          append_utf8(out, r->c);
+        }
+        i += r->length - 1;
+        copied = i + 1;
         continue;
       }
       out.append(text, copied, i - copied);
@@ -196,7 +303,8 @@ class TagTranslator {
     // nothing, but the tag itself still goes: shown on screen it helps no one.
     FontFrame frame;
     frame.before = font_;
-    for (const auto& [name, value] : attributes_) {
+    for (const auto& [name, raw] : attributes_) {
+      const std::string_view value = decode_attribute(raw, attribute_buffer_);
       if (equals_ascii_ci(name, "color")) {
         if (auto c = html_color_to_ass(value)) {
           frame.color = true;
@@ -245,6 +353,7 @@ class TagTranslator {
   std::vector<FontFrame> fonts_;
   // Kept between tags and texts to spare an allocation for each.
   std::vector<std::pair<std::string_view, std::string_view>> attributes_;
+  std::string attribute_buffer_;
 };
 
 }  // namespace

@@ -54,6 +54,44 @@ TEST(SrtTags, Translation) {
   }
 }
 
+TEST(SrtTags, CharacterReferences) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Tom &amp; Jerry", "Tom & Jerry"},
+      {"&quot;a&quot; &apos;b&apos; 1 &lt; 2 &gt; 0", "\"a\" 'b' 1 < 2 > 0"},
+      // Decoded after the tags: what the author escaped never becomes one.
+      {"&lt;i&gt;x&lt;/i&gt; <i>y</i>", "<i>x</i> {\\i1}y{\\i0}"},
+      {"&amp;amp; &amp;lt;", "&amp; &lt;"},
+      {"a&nbsp;b&#160;c&#xA0;", "a\\hb\\hc\\h"},
+      {"caf&#233; &#x4E2D;&#X6587; &#128512; &#0065;", "café 中文 😀 A"},
+      // Numbers 128 to 159 are windows-1252, as HTML reads them.
+      {"It&#146;s &#150; &#x80;", "It’s – €"},
+      {"<font face=\"Tom &amp; Jerry\">x</font>", "{\\fnTom & Jerry}x{\\fn}"},
+      // Unknown or malformed: as written.
+      {"&eacute; &AMP; &amp &#; &#x; &#12a; &#x4G; & ; AT&T; &",
+       "&eacute; &AMP; &amp &#; &#x; &#12a; &#x4G; & ; AT&T; &"},
+      // Override tags, ends of the Dialogue line, no characters at all, and
+      // characters that show nothing: as written.
+      {"&#123;\\b1&#125; &#92;N &#x7B;&#x7d;", "&#123;\\b1&#125; &#92;N &#x7B;&#x7d;"},
+      {"&#10;&#13;&#x85;&#x2028;&#x2029;", "&#10;&#13;…&#x2028;&#x2029;"},
+      {"&#0;&#9;&#x1F;&#127;&#x81;&#x9D;", "&#0;&#9;&#x1F;&#127;&#x81;&#x9D;"},
+      {"&#xD800;&#xDFFF;&#x110000;&#99999999999999999999;&#xFFFE;&#xFDD0;&#x10FFFF;",
+       "&#xD800;&#xDFFF;&#x110000;&#99999999999999999999;&#xFFFE;&#xFDD0;&#x10FFFF;"},
+      {"&#x10FFFD;", "\U0010FFFD"},
+      // After a backslash it would make an escape: "\N" is a line break.
+      {"\\&#78; \\&nbsp;", "\\&#78; \\&nbsp;"},
+      // Inside override blocks "&" belongs to ASS ("&H0000FF&").
+      {"{\\c&H0000FF&}&amp;{&amp;}", "{\\c&H0000FF&}&{&amp;}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(srt_tags_to_ass(c.in), c.out);
+  }
+}
+
 // One translator for many texts: nothing stays open from one to the next.
 TEST(SrtTags, ATranslatorStartsEveryTextAfresh) {
   SrtTagTranslator tags;

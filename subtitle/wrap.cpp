@@ -77,9 +77,12 @@ void wrap_para(std::string_view para, double maxu, Decoded& d, Emit&& emit) {
     if (!(cur_u >= maxu)) continue;
 
     if (last_break == kNone) {
+      size_t end = i + 1;
+      // A backslash keeps the letter after it: "\h" (a no-break space) cut
+      // in two would show both halves.
+      if (c[i] == U'\\' && end < n && c[end] != U'{') ++end;
       // Tags right after the cut stay on its line: alone they would make
       // an empty line on screen.
-      size_t end = i + 1;
       for (size_t close;
            end < n && c[end] == U'{' && (close = c.find(U'}', end + 1)) != std::u32string::npos;)
         end = close + 1;

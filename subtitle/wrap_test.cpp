@@ -69,6 +69,8 @@ TEST(Wrap, OneParagraph) {
       // Override blocks are invisible: no width, and never cut apart.
       {"override blocks", "{\\i1}甲乙丙丁戊己{\\i0}", 4, {"{\\i1}甲乙丙丁", "戊己{\\i0}"}},
       {"no-break space strips", "ab\u00A0cd", 2, {"ab", "cd"}},
+      // ASS's own no-break space is no break chance, and never cut apart.
+      {"\\h stays whole", "ab\\hcd\\hef", 1.5, {"ab\\h", "cd\\h", "ef"}},
       {"ideographic space", "甲\u3000乙丙", 2, {"甲", "乙丙"}},
       {"zero-width space is no blank", "a\u200Bbc", 1, {"a\u200B", "bc"}},
       {"the end is never stripped", "ab \u3000", 20, {"ab \u3000"}},
