@@ -28,6 +28,8 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
   preview_canvas.reset();
   preview_bg = "#101010";
   preview_text.attach(interp);
+  preview_exact.attach(interp);
+  preview_exact.watch([this] { _refresh_preview_if_open(); });
 
   // 5. Installed font families.
   try {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,9 @@ struct PreviewSecond;
 
 namespace testing_support {
 class AppTestPeer;
+}
+namespace exact_preview {
+class Renderer;
 }
 
 /// The one object of a running program: every setting, the input list, the
@@ -113,6 +117,9 @@ class App {
   std::optional<std::string> preview_win;
   std::optional<std::string> preview_canvas;
   std::string preview_bg;
+  /// The preview's "播放器效果（libass）" check button: libass renders the
+  /// picture while it holds 1. Not a setting of the settings table.
+  Setting preview_exact{"preview_exact", Kind::Integer, "0", "播放器效果（libass）"};
   std::vector<std::string> font_families;
 
   // Controls that other parts of the program touch.
@@ -152,6 +159,13 @@ class App {
   void _toggle_template();
   std::string _build_header_using_template();
   std::string _build_header_custom();
+  /// What the next conversion writes before the events, and the style its
+  /// lines get. Writes nothing.
+  struct OutputStyle {
+    std::string header, style_name;
+  };
+  OutputStyle _output_style();
+  void _auto_save_default_template();
   std::string _build_full_template_text();
   void _populate_from_template_style();
   /// The bilingual layout's row of controls, in the frame `frame`.
@@ -162,6 +176,10 @@ class App {
   void _on_close_preview();
   void _bind_live_refresh();
   void _refresh_preview_if_open();
+  /// Shows libass's picture as the drawing area's one item; false, after a
+  /// log line, when libass could not make it.
+  bool _draw_exact_preview(const std::string& canvas);
+  void _exact_preview_failed(const std::string& message);
   /// Creates one text item of `canvas` with exactly these properties; `font`
   /// is the list (family, size in points, weight).
   void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
@@ -209,6 +227,12 @@ class App {
     bool waiting = false;
   };
   std::optional<LogPacing> log_pacing_;
+  // Kept between redraws: starting libass scans the fonts.
+  std::shared_ptr<exact_preview::Renderer> exact_renderer_;
+  /// The family of the font file the renderer was given, if any.
+  std::string exact_font_family_;
+  std::string exact_preview_error_;
+  std::set<std::string> missing_fonts_logged_;
 };
 
 /// Loads tkdnd when it is installed; the App then accepts dropped files.

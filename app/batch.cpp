@@ -30,13 +30,10 @@ void App::convert_all() {
   }
 
   core::BatchJob job;
-  job.header = template_mode ? _build_header_using_template() : _build_header_custom();
-  if (template_mode) {
-    job.style_name = template_style_name.text();
-  } else {
-    job.style_name = std::string(subtitle::trim(style_name.text()));
-    if (job.style_name.empty()) job.style_name = "Default";
-  }
+  OutputStyle style = _output_style();
+  if (!template_mode) _auto_save_default_template();
+  job.header = std::move(style.header);
+  job.style_name = std::move(style.style_name);
   job.second_style = batch_second_style(*this, template_mode);
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
@@ -89,17 +86,26 @@ std::string App::_build_header_using_template() {
 }
 
 std::string App::_build_header_custom() {
-  const std::string header = custom_style_header(*this, std::string(tmpl::kCustomStyleTitle));
-  if (auto_save_default.as_int() == 1) {
-    try {
-      const std::filesystem::path folder = std::filesystem::current_path() / "templates";
-      std::filesystem::create_directories(folder);
-      subtitle::write_text(folder / "default_style.ass", _build_full_template_text());
-    } catch (const std::exception& e) {
-      log(std::string("[警告] 自动保存默认模板失败：") + e.what());
-    }
+  return custom_style_header(*this, std::string(tmpl::kCustomStyleTitle));
+}
+
+App::OutputStyle App::_output_style() {
+  if (use_template.as_int() == 1)
+    return {_build_header_using_template(), template_style_name.text()};
+  OutputStyle out{_build_header_custom(), std::string(subtitle::trim(style_name.text()))};
+  if (out.style_name.empty()) out.style_name = "Default";
+  return out;
+}
+
+void App::_auto_save_default_template() {
+  if (auto_save_default.as_int() != 1) return;
+  try {
+    const std::filesystem::path folder = std::filesystem::current_path() / "templates";
+    std::filesystem::create_directories(folder);
+    subtitle::write_text(folder / "default_style.ass", _build_full_template_text());
+  } catch (const std::exception& e) {
+    log(std::string("[警告] 自动保存默认模板失败：") + e.what());
   }
-  return header;
 }
 
 }  // namespace velmora

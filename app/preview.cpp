@@ -42,6 +42,9 @@ void App::open_preview_window() {
   t.call(
       {"ttk::button", row + ".refresh", "-text", "刷新", "-command", preview_commands_->refresh});
   t.call({"pack", row + ".refresh", "-side", "left"});
+  t.call({"ttk::checkbutton", row + ".exact", "-text", "播放器效果（libass）", "-variable",
+          preview_exact.var()});
+  t.call({"pack", row + ".exact", "-side", "left", "-padx", tk::Word{8, 0}});
 
   t.call({"canvas", canvas, "-background", preview_bg, "-highlightthickness", 0});
   t.call({"pack", canvas, "-side", "top", "-fill", "both", "-expand", 1, "-padx", 8, "-pady", 8});
@@ -70,6 +73,7 @@ void App::_refresh_preview_if_open() {
   if (!preview_win || !preview_canvas) return;
   const std::string canvas = *preview_canvas;
   interp.call({canvas, "delete", "all"});
+  if (preview_exact.as_int() == 1 && _draw_exact_preview(canvas)) return;
 
   // Each value is read at the step of the picture that first needs it, so a
   // failing read ends the redraw at the same place whatever the value.

@@ -42,8 +42,14 @@ class WindowFitTest : public LateAppTest {
     return in.left >= out.left && in.top >= out.top && in.right <= out.right &&
            in.bottom <= out.bottom;
   }
-  void wheel_down() {
-    interp->call({"event", "generate", ".panel", "<ButtonPress-5>"});
+  // One notch down over a widget, as the platform's Tk receives it: X11
+  // sends button 5, Windows a MouseWheel event of -120.
+  void wheel_down(const char* widget = ".panel") {
+#ifdef _WIN32
+    interp->call({"event", "generate", widget, "<MouseWheel>", "-delta", "-120"});
+#else
+    interp->call({"event", "generate", widget, "<ButtonPress-5>"});
+#endif
     interp->update();
   }
 };
@@ -110,8 +116,7 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
 
 TEST_F(WindowFitTest, WheelOverASpinBoxScrollsOnlyWhenTheAreasDoNotFit) {
   const std::string before = app->font_size.text();
-  interp->call({"event", "generate", ".panel.font_size", "<ButtonPress-5>"});
-  interp->update();
+  wheel_down(".panel.font_size");
   const bool scrolls = interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
   // While the areas scroll, the wheel moves them and leaves the value;
   // otherwise the spin box keeps Tk's own wheel binding.

@@ -107,6 +107,30 @@ void BM_OneRedraw(benchmark::State& state) {
 }
 BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One redraw of the exact picture (libass into the photo image) and its
+// repaint: /0 the default picture again, /1 with border style 3, /2 a style
+// libass has not rendered before (a new ScaleX each time, as when a spin box
+// steps; 200 values, more than a run takes), so its glyph and bitmap caches
+// miss.
+void BM_ExactRedraw(benchmark::State& state) {
+  Fixture& f = fixture();
+  velmora::apply_tkcfg_to_gui(*f.app, line(false));
+  f.app->borderstyle.set(state.range(0) == 1 ? "3" : "1");
+  f.app->preview_exact.set(1);
+  f.interp.update_idletasks();
+  long long n = 0;
+  for (auto _ : state) {
+    if (state.range(0) == 2) {
+      f.app->scalex.set(50 + n++ % 200);  // the watcher redraws
+    } else {
+      velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
+    }
+    f.interp.update_idletasks();
+  }
+  f.app->preview_exact.set(0);
+}
+BENCHMARK(BM_ExactRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

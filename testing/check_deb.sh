@@ -19,7 +19,7 @@ echo "package: $deb"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for wanted in libtk8.6 tkdnd 'fonts-wqy-microhei | fonts-noto-cjk' libicu libfreetype6 libuchardet0; do
+for wanted in libtk8.6 tkdnd 'fonts-wqy-microhei | fonts-noto-cjk' libicu libfreetype6 libuchardet0 libass9; do
   grep -qF -- "$wanted" <<<"$depends" || bad "Depends lacks $wanted"
 done
 for unwanted in gtest gmock benchmark clang xvfb -dev; do
