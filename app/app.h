@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,6 +16,9 @@
 #include "tk/settings.h"
 
 namespace velmora {
+
+struct PreviewLayout;
+struct PreviewSecond;
 
 namespace testing_support {
 class AppTestPeer;
@@ -85,15 +89,20 @@ class App {
   Setting& start_offset = settings[tmpl::index_of("start_offset")];
   Setting& wrap_enabled = settings[tmpl::index_of("wrap_enabled")];
   Setting& wrap_units = settings[tmpl::index_of("wrap_units")];
+  Setting& bilingual_enabled = settings[tmpl::index_of("bilingual_enabled")];
+  Setting& bilingual_font = settings[tmpl::index_of("bilingual_font")];
+  Setting& bilingual_size_pct = settings[tmpl::index_of("bilingual_size_pct")];
+  Setting& bilingual_color_hex = settings[tmpl::index_of("bilingual_color_hex")];
+  Setting& bilingual_template_style = settings[tmpl::index_of("bilingual_template_style")];
   Setting& use_template = settings[tmpl::index_of("use_template")];
   Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
   Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];
   Setting& preview_text = settings[tmpl::index_of("preview_text")];
 
   Setting& setting(const tmpl::SettingRow& row) { return settings[tmpl::index_of(row)]; }
-  /// All 38 settings in creation order.
+  /// All 43 settings in creation order.
   std::array<Setting*, tmpl::SETTINGS.size()> all_settings();
-  /// The 31 settings the preview follows, in the order their watchers go on.
+  /// The 36 settings the preview follows, in the order their watchers go on.
   std::array<Setting*, tmpl::WATCHED_COUNT> watched_settings();
 
   // Plain state.
@@ -123,6 +132,8 @@ class App {
   const std::string cmb_font = ".panel.cmb_font";
   const std::string lbl_template = ".tpl.lbl_template";
   const std::string cmb_template_style = ".tpl.cmb_template_style";
+  const std::string cmb_bilingual_font = ".bilingual.cmb_font";
+  const std::string cmb_bilingual_style = ".bilingual.cmb_style";
   const std::string txt_log = ".log_frame.txt_log";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";
@@ -157,6 +168,11 @@ class App {
   void _auto_save_default_template();
   std::string _build_full_template_text();
   void _populate_from_template_style();
+  /// The bilingual layout's row of controls, in the frame `frame`.
+  void _build_bilingual_area(const std::string& frame);
+  /// Offers the template's styles (and the empty choice) for the
+  /// second-language lines; a chosen one the template lacks is cleared.
+  void _refresh_second_style_choices();
   void _on_close_preview();
   void _bind_live_refresh();
   void _refresh_preview_if_open();
@@ -175,6 +191,16 @@ class App {
       const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
       const std::string& anchor, double width, const std::string& justify);
   void _try_load_default_template();
+  /// The second style as the approximate preview draws it, while the
+  /// bilingual layout is on (in template mode: a template style is chosen
+  /// for it and found in the template). Throws when a setting it reads does
+  /// not hold a number.
+  std::optional<PreviewSecond> _preview_second_style();
+  /// Draws the preview as runs of lines in either style (layout.blocks), in
+  /// the order of the one-text picture; rethrows `border_failure` where that
+  /// picture would.
+  void _draw_preview_blocks(const std::string& canvas, const PreviewLayout& layout,
+                            const tk::Word& font, std::exception_ptr border_failure);
 
   void spinbox(const std::string& path, Setting& s, double from, double to, double step, int width);
   void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);

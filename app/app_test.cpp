@@ -47,6 +47,11 @@ TEST_F(AppTest, StartsWithEveryDefault) {
       {"start_offset", "0.0"},
       {"wrap_enabled", "0"},
       {"wrap_units", "20.0"},
+      {"bilingual_enabled", "0"},
+      {"bilingual_font", ""},
+      {"bilingual_size_pct", "65"},
+      {"bilingual_color_hex", ""},
+      {"bilingual_template_style", ""},
       {"use_template", "0"},
       {"template_style_name", ""},
       {"auto_save_default", "1"},
@@ -73,15 +78,15 @@ TEST_F(AppTest, StartsWithEveryDefault) {
 TEST_F(AppTest, KindsOfTheSettings) {
   std::map<velmora::Kind, int> count;
   for (auto* s : app->all_settings()) ++count[s->kind()];
-  EXPECT_EQ(9, count[velmora::Kind::Text]);
-  EXPECT_EQ(21, count[velmora::Kind::Integer]);
+  EXPECT_EQ(12, count[velmora::Kind::Text]);
+  EXPECT_EQ(23, count[velmora::Kind::Integer]);
   EXPECT_EQ(8, count[velmora::Kind::Real]);
 }
 
-TEST_F(AppTest, ThePreviewWatchesExactlyThirtyOneSettings) {
+TEST_F(AppTest, ThePreviewWatchesExactlyThirtySixSettings) {
   std::set<velmora::Setting*> watched;
   for (auto* s : app->watched_settings()) watched.insert(s);
-  EXPECT_EQ(31u, watched.size());
+  EXPECT_EQ(36u, watched.size());
   for (auto* s : app->all_settings()) {
     SCOPED_TRACE(s->name());
     EXPECT_EQ(watched.count(s) ? 1u : 0u, s->watcher_count());

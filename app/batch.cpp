@@ -34,6 +34,7 @@ void App::convert_all() {
   if (!template_mode) _auto_save_default_template();
   job.header = std::move(style.header);
   job.style_name = std::move(style.style_name);
+  job.second_style = batch_second_style(*this, template_mode);
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
   job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
@@ -85,8 +86,7 @@ std::string App::_build_header_using_template() {
 }
 
 std::string App::_build_header_custom() {
-  return subtitle::build_ass_header(
-      custom_style_header_values(*this, std::string(tmpl::kCustomStyleTitle)));
+  return custom_style_header(*this, std::string(tmpl::kCustomStyleTitle));
 }
 
 App::OutputStyle App::_output_style() {

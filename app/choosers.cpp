@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "core/font_names.h"
+#include "subtitle/unicode_text.h"
 
 namespace velmora {
 
@@ -31,6 +32,7 @@ void App::_refresh_font_list() {
 
     const std::string current = font_name.text();
     interp.call({cmb_font, "configure", "-values", font_families});
+    interp.call({cmb_bilingual_font, "configure", "-values", font_families});
     // Exact comparison: "arial" is not "Arial" to an ASS renderer on every
     // system, and a name with stray blanks matches no font at all.
     if (!contains(font_families, current)) {
@@ -65,7 +67,9 @@ void App::select_external_font() {
 
 void App::pick_color(Setting& var_hex) {
   // An empty title leaves the dialog its own.
-  const std::optional<Rgb> rgb = dialogs->choose_color("", var_hex.text());
+  // A blank colour (the second line's: "as the text") starts from the text colour.
+  const std::optional<Rgb> rgb = dialogs->choose_color(
+      "", subtitle::is_blank(var_hex.text()) ? primary_hex.text() : var_hex.text());
   if (!rgb) return;
   char hex[8];
   std::snprintf(hex, sizeof hex, "#%02X%02X%02X", rgb->r, rgb->g, rgb->b);

@@ -33,6 +33,7 @@ constexpr Area kAreas[] = {
     {".panel", "样式与参数", true, 8, 8},
     {".txt_frame", "TXT 时间参数", false, 0, 8},
     {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）", false, 0, 8},
+    {".bilingual", "双语字幕", false, 0, 8},
     {".tpl", "模板", false, 0, 8},
     {".ops", nullptr, false, 0, 8, true},
     {".log_frame", "日志", true, 0, 10, true},
@@ -234,8 +235,12 @@ void App::_build_ui() {
   spin(".wrap_frame.wrap_units", wrap_units, 6, 80, 1, 6);
   cell(".wrap_frame.wrap_units", 0, 2);
 
-  // Area 5: template.
+  // Area 5: bilingual subtitles.
   area(kAreas[4]);
+  _build_bilingual_area(kAreas[4].path);
+
+  // Area 6: template.
+  area(kAreas[5]);
   t.call({"ttk::checkbutton", ".tpl.use_template", "-text",
           "使用 ASS 模板样式（忽略左侧自定义样式）", "-variable", use_template.var(), "-onvalue", 1,
           "-offvalue", 0, "-command", command("toggle_template", [this] { _toggle_template(); })});
@@ -259,8 +264,8 @@ void App::_build_ui() {
           "-variable", auto_save_default.var(), "-onvalue", 1, "-offvalue", 0});
   grid({".tpl.auto_save_default", "-row", 1, "-column", 5, "-sticky", "w", "-padx", 6, "-pady", 4});
 
-  // Area 6: commands.
-  area(kAreas[5]);
+  // Area 7: commands.
+  area(kAreas[6]);
   button(".ops.convert", "开始转换", command("convert_all", [this] { convert_all(); }));
   button(".ops.clear", "清空列表", clear);
   button(".ops.preview", "打开预览窗口",
@@ -268,8 +273,8 @@ void App::_build_ui() {
   for (const char* b : {".ops.convert", ".ops.clear", ".ops.preview"})
     t.call({"pack", b, "-side", "left", "-padx", 6});
 
-  // Area 7: log.
-  area(kAreas[6]);
+  // Area 8: log.
+  area(kAreas[7]);
   t.call({"text", txt_log, "-height", 8});
   t.call({"pack", txt_log, "-fill", "both", "-expand", 1, "-padx", 6, "-pady", 6});
   // From now on an error that escapes a command shows in the log, where a

@@ -52,12 +52,13 @@ TEST_F(AppTest, TitleSizeAndName) {
   EXPECT_EQ(0u, interp->call({"tk", "appname"}).rfind("velmora", 0));
 }
 
-TEST_F(AppTest, SevenAreasInOrderWithTheirTitles) {
+TEST_F(AppTest, EightAreasInOrderWithTheirTitles) {
   const std::vector<std::pair<std::string, std::string>> areas = {
       {".top", "文件与输出"},
       {".panel", "样式与参数"},
       {".txt_frame", "TXT 时间参数"},
       {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）"},
+      {".bilingual", "双语字幕"},
       {".tpl", "模板"},
       {".ops", ""},
       {".log_frame", "日志"},
@@ -153,8 +154,11 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
                                              "每句时长(秒)",
                                              "句间间隔(秒)",
                                              "起始偏移(秒)",
-                                             "启用",
                                              "每行约字数（CJK=1，ASCII≈0.5）",
+                                             "第二行字体",
+                                             "字号比例(%)",
+                                             "第二行颜色",
+                                             "第二行样式",
                                              "使用 ASS 模板样式（忽略左侧自定义样式）",
                                              "选择 ASS 模板文件",
                                              "模板样式名",
@@ -165,7 +169,8 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
                                              "打开预览窗口"};
   for (const auto& t : expected) EXPECT_EQ(1u, texts.count(t)) << t;
   EXPECT_EQ(2u, texts.count("未选择"));  // output folder and template
-  EXPECT_EQ(4u, texts.count("选色"));
+  EXPECT_EQ(2u, texts.count("启用"));    // wrapping and bilingual subtitles
+  EXPECT_EQ(5u, texts.count("选色"));
   EXPECT_EQ(4u, texts.count("透明(0-255)"));
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->drop_hint_var));
@@ -178,17 +183,29 @@ TEST_F(AppTest, SpinBoxRangesStepsAndBindings) {
     double from, to, step;
     int width;
   } spins[] = {
-      {&app->font_size, 8, 200, 1, 6},       {&app->alpha_primary, 0, 255, 1, 6},
-      {&app->alpha_secondary, 0, 255, 1, 6}, {&app->alpha_outline, 0, 255, 1, 6},
-      {&app->alpha_back, 0, 255, 1, 6},      {&app->scalex, 50, 400, 1, 6},
-      {&app->scaley, 50, 400, 1, 6},         {&app->spacing, -10, 50, 0.5, 6},
-      {&app->angle, -180, 180, 0.5, 6},      {&app->borderstyle, 1, 3, 1, 6},
-      {&app->outline_w, 0, 20, 0.5, 6},      {&app->shadow_w, 0, 20, 0.5, 6},
-      {&app->alignment, 1, 9, 1, 6},         {&app->margin_l, 0, 200, 1, 6},
-      {&app->margin_r, 0, 200, 1, 6},        {&app->margin_v, 0, 200, 1, 6},
-      {&app->playresx, 320, 4096, 1, 6},     {&app->playresy, 240, 4096, 1, 6},
-      {&app->per_line_sec, 0.5, 30, 0.5, 8}, {&app->gap_sec, 0, 10, 0.5, 8},
-      {&app->start_offset, 0, 60, 0.5, 8},   {&app->wrap_units, 6, 80, 1, 6},
+      {&app->font_size, 8, 200, 1, 6},
+      {&app->alpha_primary, 0, 255, 1, 6},
+      {&app->alpha_secondary, 0, 255, 1, 6},
+      {&app->alpha_outline, 0, 255, 1, 6},
+      {&app->alpha_back, 0, 255, 1, 6},
+      {&app->scalex, 50, 400, 1, 6},
+      {&app->scaley, 50, 400, 1, 6},
+      {&app->spacing, -10, 50, 0.5, 6},
+      {&app->angle, -180, 180, 0.5, 6},
+      {&app->borderstyle, 1, 3, 1, 6},
+      {&app->outline_w, 0, 20, 0.5, 6},
+      {&app->shadow_w, 0, 20, 0.5, 6},
+      {&app->alignment, 1, 9, 1, 6},
+      {&app->margin_l, 0, 200, 1, 6},
+      {&app->margin_r, 0, 200, 1, 6},
+      {&app->margin_v, 0, 200, 1, 6},
+      {&app->playresx, 320, 4096, 1, 6},
+      {&app->playresy, 240, 4096, 1, 6},
+      {&app->per_line_sec, 0.5, 30, 0.5, 8},
+      {&app->gap_sec, 0, 10, 0.5, 8},
+      {&app->start_offset, 0, 60, 0.5, 8},
+      {&app->wrap_units, 6, 80, 1, 6},
+      {&app->bilingual_size_pct, 30, 100, 5, 4},
   };
   std::map<std::string, std::string> spin_of;  // variable -> spin box
   for (const auto& w : widgets(*interp, "."))
@@ -214,7 +231,7 @@ TEST_F(AppTest, SpinBoxRangesStepsAndBindings) {
 
 TEST_F(AppTest, CheckButtonsWriteOneAndZero) {
   for (const char* w : {".panel.bold", ".panel.italic", ".panel.underline", ".panel.strikeout",
-                        ".wrap_frame.wrap_enabled", ".tpl.use_template"}) {
+                        ".wrap_frame.wrap_enabled", ".bilingual.enabled", ".tpl.use_template"}) {
     SCOPED_TRACE(w);
     const std::string var = interp->call({w, "cget", "-variable"});
     interp->call({w, "invoke"});

@@ -105,6 +105,7 @@ void App::_refresh_preview_if_open() {
   } catch (const std::exception&) {
     border_failure = std::current_exception();
   }
+  in.second = _preview_second_style();
   const PreviewLayout layout = layout_preview(in);
 
   // One font value for every item, so Tk resolves the font once.
@@ -114,6 +115,7 @@ void App::_refresh_preview_if_open() {
                        layout.wrap_width, layout.justify);
   };
 
+  if (!layout.blocks.empty()) return _draw_preview_blocks(canvas, layout, font, border_failure);
   if (layout.shadow) draw(*layout.shadow);
   if (border_failure) std::rethrow_exception(border_failure);
   if (layout.box_fill) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "subtitle/bilingual.h"
+#include "subtitle/unicode_text.h"
+
 namespace velmora {
 
 namespace {
@@ -19,6 +22,41 @@ std::string with_line_feeds(std::string text) {
   for (size_t at = text.find("\\N"); at != std::string::npos; at = text.find("\\N", at + 1))
     text.replace(at, 2, "\n");
   return text;
+}
+
+// The sample text's lines in runs of one style, when it is bilingual.
+void layout_second_lines(const PreviewInput& in, const PreviewSecond& second, long long size,
+                         PreviewLayout& out) {
+  std::vector<std::string_view> lines;
+  const std::string_view text = out.text;
+  for (size_t start = 0;;) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  bool chinese = false, other = false;
+  std::vector<bool> is_second;
+  for (const std::string_view line : lines) {
+    const subtitle::LineLanguage lang = subtitle::classify_line(line);
+    chinese = chinese || lang == subtitle::LineLanguage::Chinese;
+    other = other || lang == subtitle::LineLanguage::Second;
+    is_second.push_back(lang == subtitle::LineLanguage::Second);
+  }
+  if (!chinese || !other) return;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (out.blocks.empty() || out.blocks.back().second != is_second[i])
+      out.blocks.push_back({std::string(lines[i]), is_second[i]});
+    else
+      out.blocks.back().text.append("\n").append(lines[i]);
+  }
+  // Each block hangs from its top at the side the alignment chose.
+  const std::string& a = out.anchor;
+  out.block_anchor = a.ends_with('w') ? "nw" : a.ends_with('e') ? "ne" : "n";
+  const std::string_view font = subtitle::trim(second.font_name);
+  out.second_font_family = font.empty() ? in.font_name : std::string(font);
+  out.second_font_size = size;
+  out.second_fill = second.primary.empty() ? in.primary : second.primary;
 }
 
 }  // namespace
@@ -56,12 +94,14 @@ PreviewLayout layout_preview(const PreviewInput& in) {
 
   out.wrap_width = std::max(10.0, (prx - (ml_units + mr_units)) * scale);
 
-  const double base = static_cast<double>(std::max(8LL, in.font_size));
-  double size = std::trunc(base * (static_cast<double>(in.scaley) / 100) * scale);
-  if (size < 6) size = 6;
-  size = std::min(size, std::floor(kMaxEmPixels / in.pixels_per_point));
+  const auto pixel_size = [&](long long font_size) {
+    const double base = static_cast<double>(std::max(8LL, font_size));
+    double size = std::trunc(base * (static_cast<double>(in.scaley) / 100) * scale);
+    if (size < 6) size = 6;
+    return static_cast<long long>(std::min(size, std::floor(kMaxEmPixels / in.pixels_per_point)));
+  };
   out.font_family = in.font_name;
-  out.font_size = static_cast<long long>(size);
+  out.font_size = pixel_size(in.font_size);
   out.font_weight = in.bold == 1 ? "bold" : "normal";
 
   const double ow = in.outline_w * scale;
@@ -79,7 +119,21 @@ PreviewLayout layout_preview(const PreviewInput& in) {
     for (const auto& [dx, dy] : moves) out.outline.push_back({x + dx, y + dy, in.outline});
   }
   out.main = {x, y, in.primary};
+  if (in.second) layout_second_lines(in, *in.second, pixel_size(in.second->font_size), out);
   return out;
+}
+
+std::vector<double> stack_tops(const std::string& anchor, double y,
+                               const std::vector<double>& heights) {
+  double total = 0;
+  for (const double h : heights) total += h;
+  double top = anchor.starts_with('s') ? y - total : anchor.starts_with('n') ? y : y - total / 2;
+  std::vector<double> tops;
+  for (const double h : heights) {
+    tops.push_back(top);
+    top += h;
+  }
+  return tops;
 }
 
 std::array<long long, 4> preview_box(const std::array<long long, 4>& text_bbox) {

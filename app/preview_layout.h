@@ -7,6 +7,13 @@
 
 namespace velmora {
 
+/// The second style of the bilingual layout, as the preview needs it.
+struct PreviewSecond {
+  std::string font_name;  // blank: the first style's
+  long long font_size = 0;
+  std::string primary;  // empty: the first style's
+};
+
 /// What the preview picture is made of: the drawing area and the settings,
 /// read as plain values.
 struct PreviewInput {
@@ -24,6 +31,14 @@ struct PreviewInput {
   std::string font_name;
   double outline_w = 0, shadow_w = 0;
   long long borderstyle = 0;
+  /// Present while the bilingual layout is on.
+  std::optional<PreviewSecond> second;
+};
+
+/// Lines of the sample text in one style, joined by LF.
+struct PreviewBlock {
+  std::string text;
+  bool second = false;
 };
 
 /// One copy of the text: where its anchor lies and its colour.
@@ -54,7 +69,24 @@ struct PreviewLayout {
   /// Eight copies, or none.
   std::vector<PreviewText> outline;
   PreviewText main;
+
+  /// Set while the bilingual layout is on and the sample text holds a
+  /// Chinese and a second-language line: its lines in runs of one style, top
+  /// to bottom, each drawn by itself with `block_anchor` (its top edge) right
+  /// below the one before; the stack takes the place of the one text. The
+  /// main copy of a second-style run is drawn in `second_fill`.
+  std::vector<PreviewBlock> blocks;
+  std::string block_anchor;
+  std::string second_font_family;
+  long long second_font_size = 0;  // points
+  std::string second_fill;
 };
+
+/// The tops of blocks of these heights stacked without gaps, the stack
+/// standing at `y` as `anchor` places a text: its bottom for "s", "sw",
+/// "se", its top for "n", "nw", "ne", else its middle.
+std::vector<double> stack_tops(const std::string& anchor, double y,
+                               const std::vector<double>& heights);
 
 PreviewLayout layout_preview(const PreviewInput& in);
 

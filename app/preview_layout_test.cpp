@@ -269,4 +269,51 @@ TEST(PreviewLayout, OnlyBackslashCapitalNBreaksTheLine) {
   }
 }
 
+TEST(PreviewLayout, BilingualSampleInRunsOfOneStyle) {
+  PreviewInput in = defaults(944, 480);
+  EXPECT_TRUE(layout_preview(in).blocks.empty());  // layout off
+  in.second = velmora::PreviewSecond{" ", 28, ""};
+  in.text = "Hello\\N你好\\N世界\\NWorld\\N!!";
+  const PreviewLayout out = layout_preview(in);
+  // As in the event text: a line of neither language is in the main style.
+  ASSERT_EQ(4u, out.blocks.size());
+  EXPECT_EQ("Hello", out.blocks[0].text);
+  EXPECT_TRUE(out.blocks[0].second);
+  EXPECT_EQ("你好\n世界", out.blocks[1].text);
+  EXPECT_FALSE(out.blocks[1].second);
+  EXPECT_EQ("World", out.blocks[2].text);
+  EXPECT_TRUE(out.blocks[2].second);
+  EXPECT_EQ("!!", out.blocks[3].text);
+  EXPECT_FALSE(out.blocks[3].second);
+  // Blank font and colour: the first style's; the size scaled as the first's.
+  EXPECT_EQ("Microsoft YaHei", out.second_font_family);
+  EXPECT_EQ("#FFFFFF", out.second_fill);
+  EXPECT_EQ(12, out.second_font_size);
+  EXPECT_EQ("n", out.block_anchor);
+
+  // One language only: the one text.
+  in.text = "Hello\\NWorld";
+  EXPECT_TRUE(layout_preview(in).blocks.empty());
+
+  const struct {
+    long long alignment;
+    const char* block_anchor;
+  } anchors[] = {{1, "nw"}, {2, "n"}, {3, "ne"}, {4, "nw"}, {5, "n"}, {9, "ne"}};
+  in.text = "你好\\NHello";
+  for (const auto& a : anchors) {
+    SCOPED_TRACE(a.alignment);
+    in.alignment = a.alignment;
+    EXPECT_EQ(a.block_anchor, layout_preview(in).block_anchor);
+  }
+}
+
+TEST(PreviewLayout, StackTopsStandAtTheAnchor) {
+  const std::vector<double> heights{10, 30};
+  EXPECT_EQ((std::vector<double>{60, 70}), velmora::stack_tops("s", 100, heights));
+  EXPECT_EQ((std::vector<double>{60, 70}), velmora::stack_tops("se", 100, heights));
+  EXPECT_EQ((std::vector<double>{100, 110}), velmora::stack_tops("nw", 100, heights));
+  EXPECT_EQ((std::vector<double>{80, 90}), velmora::stack_tops("center", 100, heights));
+  EXPECT_EQ((std::vector<double>{80, 90}), velmora::stack_tops("w", 100, heights));
+}
+
 }  // namespace

@@ -437,4 +437,42 @@ TEST_F(PreviewTest, OpeningTwiceOnlyFocusesTheWindow) {
   EXPECT_EQ("1", interp->call({"winfo", "exists", ".preview.canvas"}));
 }
 
+// With the bilingual layout on, the sample's second-language line is drawn by
+// itself in the second style's font, size and colour, right below the
+// Chinese lines, the two standing where the one text stood.
+TEST_F(PreviewTest, BilingualLayoutDrawsTheSecondLanguageLineInTheSecondStyle) {
+  open_at(944, 480);
+  app->bilingual_font.set("DejaVu Sans");
+  app->bilingual_size_pct.set(50);
+  app->bilingual_color_hex.set("#FFFF00");
+  EXPECT_EQ(10u, items().size());  // off: one text in ten copies
+  app->bilingual_enabled.set(1);
+  const auto all = items();
+  ASSERT_EQ(20u, all.size());
+  const Item& chinese = all[18];
+  const Item& english = all[19];
+  EXPECT_EQ("这是预览文本（\n 为强制换行）。", chinese.text);
+  EXPECT_EQ((std::vector<std::string>{"Microsoft YaHei", "24", "normal"}), chinese.font);
+  EXPECT_EQ("#FFFFFF", chinese.fill);
+  EXPECT_EQ("This is a preview text.", english.text);
+  // 56 at 50 % is 28, at the scale 4/9 of the area 12 points.
+  EXPECT_EQ((std::vector<std::string>{"DejaVu Sans", "12", "normal"}), english.font);
+  EXPECT_EQ("#FFFF00", english.fill);
+  // The outline copies keep the outline colour.
+  EXPECT_EQ("#000000", all[17].fill);
+  EXPECT_EQ("This is a preview text.", all[17].text);
+  for (const Item* item : {&chinese, &english}) EXPECT_EQ("n", item->anchor);
+  const auto box = [&](const Item& item) {
+    const auto b = interp->split_list(interp->call({canvas(), "bbox", item.id}));
+    return std::vector<int>{std::stoi(b[0]), std::stoi(b[1]), std::stoi(b[2]), std::stoi(b[3])};
+  };
+  EXPECT_NEAR(box(chinese)[3], box(english)[1], 2);     // stacked without a gap
+  EXPECT_NEAR(480 - 30 * 4.0 / 9, box(english)[3], 2);  // the bottom margin as before
+  EXPECT_LT(box(english)[3] - box(english)[1], (box(chinese)[3] - box(chinese)[1]) / 2);
+
+  // One language: the one text as always.
+  app->preview_text.set("Only English\\Nlines");
+  EXPECT_EQ(10u, items().size());
+}
+
 }  // namespace

@@ -23,7 +23,9 @@ struct SettingsReader {
 tmpl::Mapping build_tkcfg_json_from_gui(App& app) {
   tmpl::Mapping out;
   out.members.reserve(tmpl::TKCFG_KEYS.size());
+  const bool bilingual = app.setting(tmpl::row("bilingual_enabled")).as_int() == 1;
   for (const tmpl::SettingRow* row : tmpl::TKCFG_KEYS) {
+    if (row->bilingual && !bilingual) continue;
     const Setting& s = app.setting(*row);
     tmpl::JsonValue value;
     switch (row->kind) {
@@ -61,10 +63,30 @@ subtitle::AssHeaderValues custom_style_header_values(App& app, std::string title
   return tmpl::custom_style_values(SettingsReader{app}, std::move(title));
 }
 
+std::string custom_style_header(App& app, std::string title) {
+  const subtitle::AssHeaderValues first = custom_style_header_values(app, std::move(title));
+  if (const auto second = tmpl::custom_second_style(SettingsReader{app}, first))
+    return subtitle::build_ass_header(first, *second);
+  return subtitle::build_ass_header(first);
+}
+
+std::optional<std::string> batch_second_style(App& app, bool template_mode) {
+  const SettingsReader read{app};
+  if (template_mode) return tmpl::template_second_style(read, app.ass_template_names);
+  if (!tmpl::bilingual_on(read)) return std::nullopt;
+  return tmpl::line_text(tmpl::row("style_name"), app.style_name.text()) + "_2";
+}
+
 std::string App::_build_full_template_text() {
-  std::string text =
-      subtitle::build_ass_header(custom_style_header_values(*this, "Template (with TKCFG)"));
-  text += tmpl::write_tkcfg_line(build_tkcfg_json_from_gui(*this));
+  std::string text = custom_style_header(*this, "Template (with TKCFG)");
+  tmpl::Mapping cfg = build_tkcfg_json_from_gui(*this);
+  // The template holds the custom second style under its own name: that is
+  // the style its second-language lines take once it is loaded in template
+  // mode, whatever another template offered before.
+  if (const auto second = batch_second_style(*this, false))
+    for (auto& [key, value] : cfg.members)
+      if (key == "bilingual_template_style") value = *second;
+  text += tmpl::write_tkcfg_line(cfg);
   text.push_back('\n');
   return text;
 }

@@ -52,13 +52,42 @@ std::map<std::string, std::string> setting_texts(velmora::App& app) {
 
 TEST_F(AppTest, DefaultTemplateTextIsHeaderSettingsLineAndOneLineFeed) {
   EXPECT_EQ(kDefaultTemplateText, AppTestPeer::_build_full_template_text(*app));
-  // The line reads back to the 34 keys in table order.
+  // The line reads back to the 34 keys in table order; the bilingual
+  // layout's keys only come while it is on.
   const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(kDefaultTemplateText);
   ASSERT_TRUE(cfg);
-  ASSERT_EQ(velmora::tmpl::TKCFG_KEYS.size(), cfg->members.size());
+  ASSERT_EQ(34u, cfg->members.size());
   for (size_t i = 0; i < cfg->members.size(); ++i) {
     EXPECT_EQ(velmora::tmpl::TKCFG_KEYS[i]->key, cfg->members[i].first);
   }
+}
+
+TEST_F(AppTest, BilingualLayoutOnAddsTheSecondStyleAndItsKeys) {
+  app->style_name.set("主");
+  app->bilingual_font.set(" Arial ");
+  app->bilingual_size_pct.set(50);
+  app->bilingual_color_hex.set("#FFFF00");
+  app->alpha_primary.set(32);
+  // Off, the values stay out of the template.
+  std::string text = AppTestPeer::_build_full_template_text(*app);
+  EXPECT_EQ(std::string::npos, text.find("bilingual")) << text;
+  EXPECT_EQ(std::string::npos, text.find("主_2")) << text;
+
+  app->bilingual_enabled.set(1);
+  text = AppTestPeer::_build_full_template_text(*app);
+  EXPECT_NE(std::string::npos,
+            text.find("\nStyle: 主,Microsoft YaHei,56,&H20FFFFFF,&H00FFFF00,&H00000000,&H50000000,"
+                      "0,0,0,0,100,100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n"
+                      "Style: 主_2,Arial,28,&H2000FFFF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,"
+                      "100,100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n\n[Events]\n"))
+      << text;
+  // The five keys after the others; the template's second style is named,
+  // so that loading it in template mode keeps the layout.
+  EXPECT_TRUE(
+      text.ends_with(",\"wrap_units\":20.0,\"bilingual_enabled\":1,\"bilingual_font\":\"Arial\","
+                     "\"bilingual_size_pct\":50,\"bilingual_color_hex\":\"#FFFF00\","
+                     "\"bilingual_template_style\":\"主_2\"}\n"))
+      << text;
 }
 
 TEST_F(AppTest, TemplateTextWritesNamesTrimmedAndValuesByKind) {
@@ -209,12 +238,15 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
           break;
       }
     }
+    // On, so that the line carries every key.
+    app->bilingual_enabled.set(1);
     auto expected = setting_texts(*app);
     for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
       if (!row->trimmed) continue;
       const std::string_view t = velmora::subtitle::trim(expected[std::string(row->name)]);
       expected[std::string(row->name)] = std::string(t.empty() ? row->default_text : t);
     }
+    expected["bilingual_template_style"] = expected["style_name"] + "_2";
 
     const std::string text = AppTestPeer::_build_full_template_text(*app);
     SCOPED_TRACE(text);

@@ -22,21 +22,6 @@ namespace velmora {
 
 namespace {
 
-/// The content (after the first ":", trimmed) of the first Style line of the
-/// block whose name is `wanted`, or nothing.
-std::optional<std::string_view> find_style_content(std::string_view block,
-                                                   std::string_view wanted) {
-  // The line breaks by which the ASS reader finds the style names, so that
-  // every name in the combo box belongs to a Style line found here.
-  std::optional<std::string_view> found;
-  subtitle::for_each_line(block, [&](std::string_view line) {
-    if (found || !subtitle::trim(line).starts_with("Style:")) return;
-    const std::string_view content = subtitle::trim(line.substr(line.find(':') + 1));
-    if (subtitle::trim(content.substr(0, content.find(','))) == wanted) found = content;
-  });
-  return found;
-}
-
 /// The nearest whole number, a half going to the even neighbour; nothing for
 /// an infinite or NaN value, which has none.
 std::optional<std::string> round_half_even(double value) {
@@ -51,6 +36,19 @@ std::optional<std::string> round_half_even(double value) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> find_style_content(std::string_view block,
+                                                   std::string_view wanted) {
+  // The line breaks by which the ASS reader finds the style names, so that
+  // every name in the combo box belongs to a Style line found here.
+  std::optional<std::string_view> found;
+  subtitle::for_each_line(block, [&](std::string_view line) {
+    if (found || !subtitle::trim(line).starts_with("Style:")) return;
+    const std::string_view content = subtitle::trim(line.substr(line.find(':') + 1));
+    if (subtitle::trim(content.substr(0, content.find(','))) == wanted) found = content;
+  });
+  return found;
+}
 
 void App::_apply_template_cfg_if_any(const std::string& txt) {
   const tmpl::TemplateSettings brought = tmpl::read_template_settings(txt);
@@ -84,12 +82,14 @@ void App::select_ass_template() {
     ass_template_block.reset();
     ass_template_names.clear();
     interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    _refresh_second_style_choices();
     interp.call({cmb_template_style, "set", ""});
     return;
   }
   ass_template_block = std::move(styles.block);
   ass_template_names = std::move(styles.names);
   interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+  _refresh_second_style_choices();
   template_style_name.set(
       std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
 
@@ -203,6 +203,7 @@ void App::_try_load_default_template() {
     ass_template_block = std::move(styles.block);
     ass_template_names = std::move(styles.names);
     interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    _refresh_second_style_choices();
     template_style_name.set(
         std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
     use_template.set(1);

@@ -616,4 +616,84 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
   }
 }
 
+// The window converts as velmora-convert does with the same second style, in
+// both modes; the second-style choice offers the template's styles, and
+// choosing none turns the layout off in template mode.
+TEST_F(WorkflowTest, BilingualLayoutInBothModesAsTheConverterMakesIt) {
+  const std::string srt = write("in/b.srt",
+                                "1\n00:00:01,000 --> 00:00:02,000\n我有个点子\nI have a plan.\n\n"
+                                "2\n00:00:03,000 --> 00:00:04,000\nSpoons.\n\n"
+                                "3\n00:00:03,000 --> 00:00:04,000\n汤匙\n");
+  const auto convert = [&](const std::string& folder, std::vector<std::string> options) {
+    app->input_files = {srt};
+    app->output_dir = velmora::core::from_fs_path(fs::current_path() / ("win-" + folder));
+    app->convert_all();
+    options.insert(
+        options.end(),
+        {"-q", "-o", velmora::core::from_fs_path(fs::current_path() / ("cli-" + folder)), srt});
+    std::ostringstream report, err;
+    EXPECT_EQ(0, velmora::cli::run(options, report, err)) << err.str();
+    const std::string window = read("win-" + folder + "/b.ass");
+    EXPECT_EQ(read("cli-" + folder + "/b.ass"), window) << folder;
+    return window;
+  };
+
+  app->bilingual_enabled.set(1);
+  app->bilingual_font.set("Arial");
+  app->bilingual_size_pct.set(50);
+  app->bilingual_color_hex.set("#FFFF00");
+  std::string doc = convert(
+      "custom", {"--second-font", "Arial", "--second-size", "50", "--second-colour", "#FFFF00"});
+  EXPECT_NE(std::string::npos, doc.find("\nStyle: Default_2,Arial,28,&H0000FFFF,")) << doc;
+  EXPECT_NE(std::string::npos,
+            doc.find(",Default,,0,0,0,,我有个点子\\N{\\rDefault_2}I have a plan.\n"));
+  EXPECT_NE(std::string::npos, doc.find(",Default,,0,0,0,,汤匙\\N{\\rDefault_2}Spoons.\n"));
+
+  const std::string tpl = write("t/plain.ass", kPlainTemplate);
+  EXPECT_EQ("{}", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  choose(tpl);
+  app->use_template.set(1);
+  EXPECT_EQ("{} Sign Note", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("readonly", interp->call({app->cmb_bilingual_style, "cget", "-state"}));
+  app->template_style_name.set("Sign");
+  app->bilingual_template_style.set("Note");
+  doc = convert("template", {"-t", tpl, "-s", "Sign", "--second-style", "Note"});
+  EXPECT_NE(std::string::npos, doc.find(",Sign,,0,0,0,,我有个点子\\N{\\rNote}I have a plan.\n"));
+
+  // No second style chosen: the layout is off, the output as without it.
+  app->bilingual_template_style.set("");
+  doc = convert("none", {"-t", tpl, "-s", "Sign"});
+  EXPECT_EQ(std::string::npos, doc.find("{\\r")) << doc;
+
+  // A template without the chosen style clears the choice.
+  app->bilingual_template_style.set("Note");
+  choose(write("t/other.ass", std::string("[V4+ Styles]\n") + kFormat + "Style: Top,Arial,40\n"));
+  EXPECT_EQ("", app->bilingual_template_style.text());
+  EXPECT_EQ("{} Top", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+}
+
+// A custom-style conversion with the layout on saves the default template;
+// the next start loads it in template mode and keeps the layout.
+TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
+  const std::string srt = write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\nHello\n");
+  app->bilingual_enabled.set(1);
+  app->bilingual_size_pct.set(70);
+  app->input_files = {srt};
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
+  app->convert_all();
+  const std::string first = read("first/b.ass");
+  EXPECT_NE(std::string::npos, first.find("\nStyle: Default_2,Microsoft YaHei,39,")) << first;
+
+  restart();
+  EXPECT_EQ("1", app->use_template.text());
+  EXPECT_EQ("Default_2", app->bilingual_template_style.text());
+  EXPECT_EQ("70", app->bilingual_size_pct.text());
+  app->input_files = {srt};
+  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
+  app->convert_all();
+  const std::string second = read("second/b.ass");
+  EXPECT_NE(std::string::npos, second.find("\nStyle: Default_2,Microsoft YaHei,39,")) << second;
+  EXPECT_TRUE(second.ends_with(",Default,,0,0,0,,你好\\N{\\rDefault_2}Hello\n")) << second;
+}
+
 }  // namespace

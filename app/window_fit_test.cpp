@@ -4,6 +4,7 @@
 
 #include <tk.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "app/app.h"
@@ -53,7 +54,8 @@ class WindowFitTest : public LateAppTest {
   }
 };
 
-const char* const kScrolledAreas[] = {".top", ".panel", ".txt_frame", ".wrap_frame", ".tpl"};
+const char* const kScrolledAreas[] = {".top", ".panel", ".txt_frame", ".wrap_frame", ".bilingual",
+                                      ".tpl"};
 
 TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   const Rect screen{0, 0, number({"winfo", "screenwidth", "."}),
@@ -98,7 +100,12 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   EXPECT_TRUE(inside(rect(".tpl"), view));
   EXPECT_EQ(convert.top, rect(".ops.convert").top);
   // Scrolled to the end, the next notch changes nothing, and Tab into a
-  // control above brings it back into view.
+  // control above brings it back into view. The last area whole in view is
+  // not yet the end: its padding below may still be a notch away.
+  for (int i = 0, before = INT_MIN; i < 200 && rect(".tpl").top != before; ++i) {
+    before = rect(".tpl").top;
+    wheel_down();
+  }
   const int end = rect(".tpl").top;
   wheel_down();
   EXPECT_EQ(end, rect(".tpl").top);

@@ -22,6 +22,7 @@
 #include "subtitle/notation.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
+#include "template/setting_values.h"
 #include "template/settings_line.h"
 
 namespace velmora::cli {
@@ -54,6 +55,23 @@ constexpr const char* kHelp =
     "      --wrap UNITS     wrap TXT and SRT lines at about UNITS per line (a CJK\n"
     "                       character counts 1, others 0.5)\n"
     "      --no-wrap        do not wrap\n"
+    "      --bilingual      in SRT subtitles that hold a Chinese line, give the\n"
+    "                       lines of another language (English, Japanese, ...) a\n"
+    "                       second style; same-time pairs of a Chinese and a\n"
+    "                       foreign subtitle become one event. Each --second-*\n"
+    "                       option turns it on too\n"
+    "      --second-font NAME\n"
+    "                       without -t: the second style's font (default: the\n"
+    "                       first style's)\n"
+    "      --second-size PCT\n"
+    "                       without -t: its size in percent of the first style's\n"
+    "                       (default 65)\n"
+    "      --second-colour #RRGGBB\n"
+    "                       without -t: its text colour (default: the first\n"
+    "                       style's)\n"
+    "      --second-style NAME\n"
+    "                       with -t: the template style of those lines (default:\n"
+    "                       the one its settings line names)\n"
     "      --encoding NAME  read every input in this encoding (a name ICU knows:\n"
     "                       GB18030, Big5, Shift_JIS, windows-1251, ...) instead\n"
     "                       of finding each file's own; an input that is not valid\n"
@@ -90,8 +108,21 @@ struct Options {
   bool help = false;
   bool version = false;
   bool in_place = false;
+  bool bilingual = false;
+  std::optional<std::string> second_font;
+  std::optional<long long> second_size;
+  std::optional<std::string> second_colour;
+  std::optional<std::string> second_style;
   std::vector<std::string> inputs;
 };
+
+// "#RRGGBB", the "#" optional: what the window's colour field holds.
+bool is_hex_colour(std::string_view text) {
+  if (text.starts_with('#')) text.remove_prefix(1);
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](char c) {
+           return subtitle::hex_digit_value(static_cast<unsigned char>(c)) >= 0;
+         });
+}
 
 double parse_seconds(const std::string& option, const std::string& text) {
   // Read as a settings line reads its numbers, so a value means the same
@@ -159,6 +190,26 @@ Options parse(const std::vector<std::string>& args) {
       if (!n || *n < 1 || static_cast<unsigned>(*n) != *n)
         throw UsageError(name + " needs a whole number of at least 1, not \"" + text + "\"");
       o.jobs = static_cast<unsigned>(*n);
+    } else if (name == "--bilingual") {
+      o.bilingual = true;
+    } else if (name == "--second-font") {
+      o.second_font = value();
+      o.bilingual = true;
+    } else if (name == "--second-size") {
+      const std::string text = value();
+      const auto n = tmpl::to_integer_setting(tmpl::JsonValue(text));
+      if (!n || *n < 1 || *n > 1000)
+        throw UsageError(name + " needs a whole percentage from 1 to 1000, not \"" + text + "\"");
+      o.second_size = *n;
+      o.bilingual = true;
+    } else if (name == "--second-colour") {
+      o.second_colour = value();
+      if (!is_hex_colour(*o.second_colour))
+        throw UsageError(name + " needs a colour #RRGGBB, not \"" + *o.second_colour + "\"");
+      o.bilingual = true;
+    } else if (name == "--second-style") {
+      o.second_style = value();
+      o.bilingual = true;
     } else if (name == "-q" || name == "--quiet") {
       o.quiet = true;
     } else if (name == "-h" || name == "--help") {
@@ -191,15 +242,31 @@ Plan plan(const Options& o) {
     } catch (const std::exception& e) {
       throw UsageError("cannot read the template " + *o.template_file + ": " + e.what());
     }
-    auto job = core::template_job(text, o.style);
+    if (o.second_font || o.second_size || o.second_colour)
+      throw UsageError(
+          "--second-font, --second-size and --second-colour describe the custom style; with -t "
+          "choose one of the template's styles with --second-style");
+    auto job = core::template_job(text, o.style, {o.bilingual, o.second_style});
     if (const auto* problem = std::get_if<core::TemplateProblem>(&job)) {
       if (*problem == core::TemplateProblem::NoStyles)
         throw UsageError("the template " + *o.template_file + " has no [V4+ Styles] styles");
+      if (*problem == core::TemplateProblem::NoSuchSecondStyle)
+        throw UsageError("the template has no style named \"" + *o.second_style + "\"");
       throw UsageError("the template has no style named \"" + *o.style + "\"");
     }
     pieces = std::move(std::get<core::JobPieces>(job));
+    if (o.bilingual && !pieces.second_style)
+      throw UsageError(
+          "--bilingual with -t needs --second-style NAME, one of the template's styles");
   } else {
-    pieces = core::default_style_job(o.style.value_or(""));
+    if (o.second_style) throw UsageError("--second-style needs -t (a template to take it from)");
+    tmpl::SettingValues values;
+    values.set(tmpl::row("style_name"), o.style.value_or(""));
+    if (o.bilingual) values.set(tmpl::row("bilingual_enabled"), 1LL);
+    if (o.second_font) values.set(tmpl::row("bilingual_font"), *o.second_font);
+    if (o.second_size) values.set(tmpl::row("bilingual_size_pct"), *o.second_size);
+    if (o.second_colour) values.set(tmpl::row("bilingual_color_hex"), *o.second_colour);
+    pieces = core::custom_style_job(values);
   }
   if (o.duration) pieces.timing.per_line_sec = *o.duration;
   if (o.gap) pieces.timing.gap_sec = *o.gap;
@@ -210,6 +277,7 @@ Plan plan(const Options& o) {
   p.job.style_name = std::move(pieces.style_name);
   p.job.play_res = pieces.play_res;
   p.job.wrap = pieces.wrap;
+  p.job.second_style = pieces.second_style;
   p.job.txt_timing = [timing = pieces.timing] { return timing; };
   p.job.encoding = o.encoding;
 

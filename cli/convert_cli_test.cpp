@@ -67,6 +67,7 @@ class ConvertCli : public ::testing::Test {
 TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   const std::string srt = write("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
   write("plain.ass", "[Script Info]\nTitle: x\n");
+  const std::string tpl = write("t.ass", "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: A,40\n");
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus", "-o", dir("out"), srt},
       {srt},                                            // no -o
@@ -79,6 +80,14 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
       {"-o", dir("out"), "--gap", "-0.5", srt},
       {"-o", dir("out"), "-j", "0", srt},
       {"-o", dir("out"), "-o"},
+      {"-o", dir("out"), "-t", tpl, "--second-style", "B", srt},  // not in the template
+      {"-o", dir("out"), "-t", tpl, "--bilingual", srt},          // no second style chosen
+      {"-o", dir("out"), "-t", tpl, "--second-style", "A", "--second-font", "Arial", srt},
+      {"-o", dir("out"), "--second-style", "A", srt},  // without -t
+      {"-o", dir("out"), "--second-size", "0", srt},
+      {"-o", dir("out"), "--second-size", "half", srt},
+      {"-o", dir("out"), "--second-colour", "red", srt},
+      {"-o", dir("out"), "--second-colour", "#FFF", srt},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
@@ -89,8 +98,10 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   }
   EXPECT_FALSE(fs::exists(root / "out" / "a.ass"));
   EXPECT_EQ(0, run({"--help"}));
-  for (const char* option : {"--output", "--template", "--style", "--duration", "--gap", "--offset",
-                             "--wrap", "--no-wrap", "--jobs", "--quiet", "--in-place", "--version"})
+  for (const char* option :
+       {"--output", "--template", "--style", "--duration", "--gap", "--offset", "--wrap",
+        "--no-wrap", "--jobs", "--quiet", "--in-place", "--version", "--bilingual", "--second-font",
+        "--second-size", "--second-colour", "--second-style"})
     EXPECT_NE(std::string::npos, out.find(option)) << option;
 }
 
@@ -346,6 +357,70 @@ TEST_F(ConvertCli, TemplateSettingsLineAndOverrides) {
   EXPECT_NE(std::string::npos, doc.find("Dialogue: 0,0:00:01.00,0:00:02.00,Main,,0,0,0,,这是"));
   EXPECT_EQ(std::string::npos, doc.find("\\N"));
   EXPECT_EQ(2, run({"-o", dir("out"), "-t", tpl, "-s", "Nope", txt}));
+}
+
+// The Dialogue lines of a document, each without its fields before Text.
+std::vector<std::string> event_texts(const std::string& doc) {
+  std::vector<std::string> texts;
+  for (size_t at = 0; (at = doc.find("\nDialogue: ", at)) != std::string::npos; ++at) {
+    const size_t end = doc.find('\n', at + 1);
+    size_t text = at;
+    for (int comma = 0; comma < 9; ++comma) text = doc.find(',', text + 1);
+    texts.push_back(doc.substr(text + 1, end - text - 1));
+  }
+  return texts;
+}
+
+// The real bilingual file of the golden outputs in both modes: every English
+// line carries the second style, no Chinese line does, and TXT and ASS
+// inputs are left as they were.
+TEST_F(ConvertCli, BilingualLayoutInBothModes) {
+  const fs::path golden = fs::path(VELMORA_SOURCE_DIR) / "testdata" / "golden";
+  const std::string srt = velmora::core::from_fs_path(golden / "inputs" / "bilingual-crlf.srt");
+  const std::string tpl = velmora::core::from_fs_path(golden / "wrap-template.ass");
+  const std::string txt = write("plain.txt", "我有个点子\nOK, look.\n");
+  const std::string ass = velmora::core::from_fs_path(golden / "inputs" / "indented-lines.ass");
+  const std::string off_dir = dir("off"), on_dir = dir("on");
+
+  EXPECT_EQ(0, run({"-o", off_dir, srt, txt, ass}));
+  EXPECT_EQ(0, run({"-o", on_dir, "--second-font", "Arial", "--second-size", "50",
+                    "--second-colour", "#ff0000", srt, txt, ass}))
+      << err;
+  std::string doc = read("on/bilingual-crlf.ass");
+  EXPECT_NE(std::string::npos,
+            doc.find("\nStyle: Default,Microsoft YaHei,56,&H00FFFFFF,&H00FFFF00,&H00000000,"
+                     "&H50000000,0,0,0,0,100,100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n"
+                     "Style: Default_2,Arial,28,&H000000FF,&H00FFFF00,&H00000000,&H50000000,0,0,"
+                     "0,0,100,100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n\n[Events]\n"))
+      << doc;
+  EXPECT_EQ((std::vector<std::string>{
+                "我有个点子\\N{\\rDefault_2}OK, look, I think I have a plan here.",
+                "我们要拿一堆汤匙\\N{\\rDefault_2}Using mainly spoons,",
+                "挖一条隧道 然后把她丢到野外去\\N{\\rDefault_2}we dig a tunnel under the city and "
+                "release it into the wild."}),
+            event_texts(doc));
+  EXPECT_EQ(event_texts(read("off/plain.ass")), event_texts(read("on/plain.ass")));
+  EXPECT_EQ(event_texts(read("off/indented-lines.ass")),
+            event_texts(read("on/indented-lines.ass")));
+
+  // Template mode: the chosen template style; each line wrapped by itself.
+  EXPECT_EQ(0, run({"-o", on_dir, "-t", tpl, "--second-style", "Default", srt})) << err;
+  EXPECT_EQ((std::vector<std::string>{
+                "我有个点子\\N{\\rDefault}OK, look, I think I have a\\Nplan here.",
+                "我们要拿一堆汤匙\\N{\\rDefault}Using mainly spoons,",
+                "挖一条隧道\\N然后把她丢到野外去\\N{\\rDefault}we dig a tunnel under the\\Ncity "
+                "and release it into the\\Nwild."}),
+            event_texts(read("on/bilingual-crlf.ass")));
+
+  // A settings line that holds the keys turns the layout on by itself.
+  const std::string line_tpl =
+      write("line.ass",
+            "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: Main,40\nStyle: Eng,26\n"
+            ";TKCFG={\"style_name\":\"Main\",\"bilingual_enabled\":1,\"bilingual_template_style\":"
+            "\"Eng\"}\n");
+  EXPECT_EQ(0, run({"-o", on_dir, "-t", line_tpl, srt})) << err;
+  EXPECT_EQ("我有个点子\\N{\\rEng}OK, look, I think I have a plan here.",
+            event_texts(read("on/bilingual-crlf.ass")).front());
 }
 
 TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {

@@ -13,6 +13,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/bilingual.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/text_file.h"
 #include "subtitle/unicode_text.h"
@@ -149,7 +150,9 @@ class FolderListings {
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
     // A folder that is not there holds nothing yet.
-    if (ec) return ec == std::errc::no_such_file_or_directory ? std::optional<Names>(Names{}) : std::nullopt;
+    if (ec)
+      return ec == std::errc::no_such_file_or_directory ? std::optional<Names>(Names{})
+                                                        : std::nullopt;
     Names names;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
       if (ec) return std::nullopt;
@@ -229,6 +232,9 @@ void append_events(std::string& out, std::string_view extension, std::string_vie
     return;
   }
   if (extension == ".srt") {
+    if (job.second_style)
+      return subtitle::append_bilingual_srt_events(out, text, job.style_name, *job.second_style,
+                                                   job.wrap, line_done);
     // Entry by entry: a list of a long film's entries would take more
     // memory than the film's file.
     subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {

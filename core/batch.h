@@ -30,6 +30,9 @@ struct BatchJob {
   std::string style_name;
   /// Present only when wrapping is on.
   std::optional<subtitle::WrapConfig> wrap;
+  /// Present only while the bilingual layout is on: the style of the
+  /// second-language lines of SRT subtitles.
+  std::optional<std::string> second_style;
   /// The PlayRes of the header; an ASS input that states another gets a
   /// warning. No check when absent.
   std::optional<subtitle::PlayRes> play_res;

@@ -29,13 +29,17 @@ JobPieces pieces_from(const tmpl::SettingValues& values) {
 }  // namespace
 
 std::variant<JobPieces, TemplateProblem> template_job(std::string_view template_text,
-                                                      const std::optional<std::string>& style) {
+                                                      const std::optional<std::string>& style,
+                                                      const BilingualRequest& bilingual) {
   const subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(template_text);
   if (!styles.block || subtitle::is_blank(*styles.block) || styles.names.empty())
     return TemplateProblem::NoStyles;
   const auto& names = styles.names;
   if (style && std::find(names.begin(), names.end(), *style) == names.end())
     return TemplateProblem::NoSuchStyle;
+  if (bilingual.second_style &&
+      std::find(names.begin(), names.end(), *bilingual.second_style) == names.end())
+    return TemplateProblem::NoSuchSecondStyle;
 
   tmpl::SettingValues values;
   const tmpl::TemplateSettings brought = tmpl::read_template_settings(template_text);
@@ -45,7 +49,10 @@ std::variant<JobPieces, TemplateProblem> template_job(std::string_view template_
     values.set(row("playresx"), brought.own_play_res->x);
     values.set(row("playresy"), brought.own_play_res->y);
   }
+  if (bilingual.on) values.set(row("bilingual_enabled"), 1LL);
+  if (bilingual.second_style) values.set(row("bilingual_template_style"), *bilingual.second_style);
   JobPieces p = pieces_from(values);
+  p.second_style = tmpl::template_second_style(values, names);
   if (style) {
     p.style_name = *style;
   } else {
@@ -56,15 +63,24 @@ std::variant<JobPieces, TemplateProblem> template_job(std::string_view template_
   return p;
 }
 
-JobPieces default_style_job(std::string_view style) {
-  tmpl::SettingValues values;
-  values.set(row("style_name"), std::string(style));
+JobPieces custom_style_job(const tmpl::SettingValues& values) {
   JobPieces p = pieces_from(values);
   const subtitle::AssHeaderValues header =
       tmpl::custom_style_values(values, std::string(tmpl::kCustomStyleTitle));
   p.style_name = header.style_name;
-  p.header = subtitle::build_ass_header(header);
+  if (const auto second = tmpl::custom_second_style(values, header)) {
+    p.second_style = second->style_name;
+    p.header = subtitle::build_ass_header(header, *second);
+  } else {
+    p.header = subtitle::build_ass_header(header);
+  }
   return p;
+}
+
+JobPieces default_style_job(std::string_view style) {
+  tmpl::SettingValues values;
+  values.set(row("style_name"), std::string(style));
+  return custom_style_job(values);
 }
 
 }  // namespace velmora::core

@@ -1,7 +1,7 @@
 // One input file from its bytes to its output document, as the batch
 // converts it: decoded, read as TXT, SRT or ASS, timed and wrapped by values
-// a user can set. A failure may only be the clear one the batch reports for
-// timing that is not a number.
+// a user can set, with or without the bilingual layout. A failure may only be the clear one the
+// batch reports for timing that is not a number.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const velmora::core::TxtTiming timing{consume_user_real(in), consume_user_real(in),
                                         consume_user_real(in)};
   job.txt_timing = [timing] { return timing; };
+  if (in.ConsumeBool()) job.second_style = job.style_name + "_2";
   const std::string bytes = in.ConsumeRemainingBytesAsString();
   const std::string text = velmora::subtitle::decode_text(bytes);
 

@@ -19,19 +19,8 @@ void append_events_heading(std::string& out) {
   out.append("\n[Events]\n").append(kEventsFormatLine).push_back('\n');
 }
 
-}  // namespace
-
-void append_dialogue(std::string& out, std::string_view start, std::string_view end,
-                     std::string_view style, std::string_view text) {
-  out.append("Dialogue: 0,").append(start).push_back(',');
-  out.append(end).push_back(',');
-  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
-}
-
-std::string build_ass_header(const AssHeaderValues& v) {
-  std::string out;
-  append_script_info(out, v.title, v.playresx, v.playresy);
-  out.append("[V4+ Styles]\n").append(kStylesFormatLine).append("\nStyle: ");
+void append_style_line(std::string& out, const AssHeaderValues& v) {
+  out.append("Style: ");
   auto text = [&](std::string_view s) { out.append(s).push_back(','); };
   auto integer = [&](long long n) { text(std::to_string(n)); };
   auto real = [&](double x) { text(format_real(x)); };
@@ -58,8 +47,31 @@ std::string build_ass_header(const AssHeaderValues& v) {
   integer(v.margin_r);
   integer(v.margin_v);
   out.append(std::to_string(v.encoding)).push_back('\n');
+}
+
+std::string build_header(const AssHeaderValues& v, const AssHeaderValues* second) {
+  std::string out;
+  append_script_info(out, v.title, v.playresx, v.playresy);
+  out.append("[V4+ Styles]\n").append(kStylesFormatLine).push_back('\n');
+  append_style_line(out, v);
+  if (second) append_style_line(out, *second);
   append_events_heading(out);
   return out;
+}
+
+}  // namespace
+
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view text) {
+  out.append("Dialogue: 0,").append(start).push_back(',');
+  out.append(end).push_back(',');
+  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
+}
+
+std::string build_ass_header(const AssHeaderValues& v) { return build_header(v, nullptr); }
+
+std::string build_ass_header(const AssHeaderValues& v, const AssHeaderValues& second) {
+  return build_header(v, &second);
 }
 
 std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,

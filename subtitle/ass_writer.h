@@ -52,6 +52,9 @@ inline constexpr std::string_view kEventsFormatLine =
 /// Script Info, one style and the Events heading with its Format line; every
 /// line ends with LF.
 std::string build_ass_header(const AssHeaderValues& v);
+/// The same with a second Style line right after the first, from the style
+/// fields of `second` (its title and PlayRes are not used).
+std::string build_ass_header(const AssHeaderValues& v, const AssHeaderValues& second);
 
 /// The header of a template-mode document: Script Info with the title
 /// "Generated with Template", the template's styles block (trimmed) in place

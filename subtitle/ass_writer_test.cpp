@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "subtitle/bilingual.h"
+
 namespace velmora::subtitle {
 namespace {
 
@@ -157,6 +159,29 @@ TEST(AssWriter, WrapsTxtAndSrtTextsOnlyWhenConfigured) {
   EXPECT_EQ(build_ass_from_srt_entries(std::vector<SrtEntry>{{"a", "b", text}}, "S",
                                        WrapConfig{false, 3.0}),
             "Dialogue: 0,a,b,S,,0,0,0,," + text + "\n");
+}
+
+// The bilingual layout's second Style line comes right after the first and
+// differs from it only in name, font, size and primary colour.
+TEST(AssWriter, SecondStyleRightAfterTheFirst) {
+  const AssHeaderValues first = default_values();
+  const std::string one = build_ass_header(first);
+  const std::string kStyle1 =
+      "Style: Default,Microsoft YaHei,56,&H00FFFFFF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,100,"
+      "100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n";
+  const std::string kStyle2 =
+      "Style: Default_2,Arial,36,&H200000FF,&H00FFFF00,&H00000000,&H50000000,0,0,0,0,100,100,0.0,"
+      "0.0,1,2.5,1.0,2,10,10,30,1\n";
+  ASSERT_NE(std::string::npos, one.find(kStyle1));
+  std::string expected = one;
+  expected.insert(one.find(kStyle1) + kStyle1.size(), kStyle2);
+  EXPECT_EQ(expected, build_ass_header(first, second_style_of(first, " Arial ", 65, "&H200000FF")));
+  // A blank font and no colour keep the first style's.
+  const AssHeaderValues same = second_style_of(first, " ", 100, "");
+  EXPECT_EQ("Default_2", same.style_name);
+  EXPECT_EQ(first.font_name, same.font_name);
+  EXPECT_EQ(first.primary, same.primary);
+  EXPECT_EQ(56, same.font_size);
 }
 
 }  // namespace

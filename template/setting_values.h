@@ -4,10 +4,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/bilingual.h"
 #include "subtitle/notation.h"
+#include "subtitle/unicode_text.h"
 #include "template/settings_line.h"
 #include "template/settings_table.h"
 
@@ -88,6 +91,41 @@ subtitle::AssHeaderValues custom_style_values(const Read& read, std::string titl
   v.margin_v = read.integer(row("margin_v"));
   v.encoding = 1;
   return v;
+}
+
+/// Whether the bilingual layout's switch is on.
+template <typename Read>
+bool bilingual_on(const Read& read) {
+  return read.integer(row("bilingual_enabled")) == 1;
+}
+
+/// The second Style of custom-style output while the bilingual layout is on,
+/// made from `first` (the custom style's values), else nothing. Throws when
+/// its colour is not hexadecimal.
+template <typename Read>
+std::optional<subtitle::AssHeaderValues> custom_second_style(
+    const Read& read, const subtitle::AssHeaderValues& first) {
+  if (!bilingual_on(read)) return std::nullopt;
+  const std::string hex(subtitle::trim(read.text(row("bilingual_color_hex"))));
+  const std::string primary =
+      hex.empty()
+          ? std::string()
+          : subtitle::rgb_to_ass(hex, static_cast<double>(read.integer(row("alpha_primary"))));
+  return subtitle::second_style_of(first, read.text(row("bilingual_font")),
+                                   read.integer(row("bilingual_size_pct")), primary);
+}
+
+/// The template style of the second-language lines while the bilingual
+/// layout is on and one of the template's `names` is chosen for them, else
+/// nothing.
+template <typename Read>
+std::optional<std::string> template_second_style(const Read& read,
+                                                 const std::vector<std::string>& names) {
+  if (!bilingual_on(read)) return std::nullopt;
+  const std::string name = read.text(row("bilingual_template_style"));
+  for (const std::string& n : names)
+    if (n == name && !name.empty()) return name;
+  return std::nullopt;
 }
 
 }  // namespace velmora::tmpl

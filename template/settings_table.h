@@ -29,11 +29,15 @@ struct SettingRow {
   /// A text the line carries without the white space at both ends; one
   /// that is then empty becomes the default.
   bool trimmed = false;
+  /// Written into the settings line only while the bilingual layout is on,
+  /// so a line saved with it off reads as it did before the layout existed;
+  /// read whenever present.
+  bool bilingual = false;
 };
 
 /// Every setting of the window, in the order it creates them; the settings
 /// line and the preview take theirs in this order too.
-inline constexpr std::array<SettingRow, 38> SETTINGS = {{
+inline constexpr std::array<SettingRow, 43> SETTINGS = {{
     {"style_name", Kind::Text, "Default", "样式名", true, "style_name", true},
     {"font_name", Kind::Text, "Microsoft YaHei", "字体名", true, "font_name", true},
     {"external_font_path", Kind::Text, "", "外部字体文件", false, "external_font_path", true},
@@ -68,6 +72,14 @@ inline constexpr std::array<SettingRow, 38> SETTINGS = {{
     {"start_offset", Kind::Real, "0.0", "起始偏移(秒)", false, "txt_start_offset"},
     {"wrap_enabled", Kind::Integer, "0", "导出自动折行 启用", false, "wrap_enabled"},
     {"wrap_units", Kind::Real, "20.0", "每行约字数（CJK=1，ASCII≈0.5）", false, "wrap_units"},
+    {"bilingual_enabled", Kind::Integer, "0", "双语字幕 启用", true, "bilingual_enabled", false,
+     true},
+    {"bilingual_font", Kind::Text, "", "第二行字体", true, "bilingual_font", true, true},
+    {"bilingual_size_pct", Kind::Integer, "65", "字号比例(%)", true, "bilingual_size_pct", false,
+     true},
+    {"bilingual_color_hex", Kind::Text, "", "第二行颜色", true, "bilingual_color_hex", false, true},
+    {"bilingual_template_style", Kind::Text, "", "第二行样式", true, "bilingual_template_style",
+     false, true},
     {"use_template", Kind::Integer, "0", "使用 ASS 模板样式（忽略左侧自定义样式）", true},
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},

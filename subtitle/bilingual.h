@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "subtitle/ass_writer.h"
+#include "subtitle/wrap.h"
+
+namespace velmora::subtitle {
+
+/// The language of one line of subtitle text, as the bilingual layout sees it.
+enum class LineLanguage {
+  Neither,  // no letters: digits, punctuation, symbols, nothing
+  Chinese,  // a CJK ideograph and no kana or hangul
+  Second,   // letters (Latin, Cyrillic, Greek, kana, hangul, ...), not Chinese
+};
+
+/// What one line (no "\N" in it) holds. Override blocks ("{...}") and the
+/// escapes "\n" and "\h" are no text: "{\i1}" holds no letter.
+LineLanguage classify_line(std::string_view line);
+
+/// The event text of one subtitle (lines joined by "\N") in the bilingual
+/// layout. In a subtitle with a Chinese and a second-language line, every
+/// second-language line starts with "{\rSECOND}" and the first other line
+/// after it with "{\r}", and each line is wrapped by itself, the blocks
+/// taking no room. Any other subtitle is wrapped as a whole, as always.
+std::string bilingual_event_text(std::string_view text, std::string_view second_style,
+                                 const std::optional<WrapConfig>& wrap_cfg);
+
+/// The Dialogue lines of an SRT text in the bilingual layout, every event on
+/// `style`: two subtitles in a row with the same times, one Chinese and one
+/// in the second language, become one event, the Chinese text first; each
+/// event's text is made by bilingual_event_text. Never throws, but for what
+/// wrapping throws.
+std::string bilingual_srt_events(std::string_view srt_text, std::string_view style,
+                                 std::string_view second_style,
+                                 const std::optional<WrapConfig>& wrap_cfg);
+/// The same appended to `out`, calling `line_done` with `out` after each
+/// Dialogue line (which may take the text out of it).
+void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
+                                 std::string_view style, std::string_view second_style,
+                                 const std::optional<WrapConfig>& wrap_cfg,
+                                 const std::function<void(std::string&)>& line_done);
+
+/// A font size scaled by a percentage, rounded half up: 56 at 65 % is 36.
+long long scaled_font_size(long long size, long long percent);
+
+/// The style of the second-language lines in custom-style output: the first
+/// style named "{name}_2", with the font `font` (blank: the first's), the
+/// size scaled by `size_percent` and the primary colour `primary` (an ASS
+/// colour; empty: the first's).
+AssHeaderValues second_style_of(const AssHeaderValues& first, std::string_view font,
+                                long long size_percent, std::string_view primary);
+
+}  // namespace velmora::subtitle
