@@ -72,7 +72,7 @@ mkdir -p "$work/home"
 (cd / && HOME=$work/home XDG_DATA_HOME='' exec /usr/bin/velmora --data-folder) >"$work/window.log" 2>&1 &
 pid=$!
 shown=0
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # up to a minute: a loaded machine starts Tk slowly
   if xwininfo -root -tree 2>/dev/null | grep -q '"Velmora'; then shown=1; break; fi
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
