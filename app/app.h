@@ -163,6 +163,8 @@ class App {
   /// lines get. Writes nothing.
   struct OutputStyle {
     std::string header, style_name;
+    /// The style of second-language lines while the bilingual layout is on.
+    std::optional<std::string> second_style;
   };
   OutputStyle _output_style();
   void _auto_save_default_template();

@@ -34,7 +34,7 @@ void App::convert_all() {
   if (!template_mode) _auto_save_default_template();
   job.header = std::move(style.header);
   job.style_name = std::move(style.style_name);
-  job.second_style = batch_second_style(*this, template_mode);
+  job.second_style = std::move(style.second_style);
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
   job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
@@ -91,8 +91,10 @@ std::string App::_build_header_custom() {
 
 App::OutputStyle App::_output_style() {
   if (use_template.as_int() == 1)
-    return {_build_header_using_template(), template_style_name.text()};
-  OutputStyle out{_build_header_custom(), std::string(subtitle::trim(style_name.text()))};
+    return {_build_header_using_template(), template_style_name.text(),
+            batch_second_style(*this, true)};
+  OutputStyle out{_build_header_custom(), std::string(subtitle::trim(style_name.text())),
+                  batch_second_style(*this, false)};
   if (out.style_name.empty()) out.style_name = "Default";
   return out;
 }

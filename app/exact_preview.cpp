@@ -10,6 +10,7 @@
 
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/bilingual.h"
 
 namespace velmora::exact_preview {
 
@@ -77,7 +78,10 @@ void blend(Frame& f, const ASS_Image& img, int ox, int oy) {
 
 std::string scene_document(const Scene& scene) {
   std::string doc = scene.header;
-  subtitle::append_dialogue(doc, kStart, kEnd, scene.style_name, with_ass_breaks(scene.text));
+  std::string text = with_ass_breaks(scene.text);
+  if (!scene.second_style.empty())
+    text = subtitle::bilingual_event_text(text, scene.second_style, std::nullopt);
+  subtitle::append_dialogue(doc, kStart, kEnd, scene.style_name, text);
   return doc;
 }
 

@@ -22,6 +22,9 @@ struct Scene {
   /// A document header as a conversion writes it, events heading included.
   std::string header;
   std::string style_name;
+  /// Set while the bilingual layout is on: the style of the sample's
+  /// second-language lines, laid out as a conversion lays out a subtitle.
+  std::string second_style;
   /// The sample text; "\N" starts a new line, and so does a line feed.
   std::string text;
   /// The whole picture, in pixels.

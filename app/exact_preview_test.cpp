@@ -259,6 +259,14 @@ TEST(ExactPreview, LineFeedsBecomeLineBreaksInTheDialogueLine) {
   const std::string doc = velmora::exact_preview::scene_document(s);
   EXPECT_TRUE(doc.ends_with("Probe,,0,0,0,,one\\Ntwo\\Nthree\\Nfour\n")) << doc;
   EXPECT_TRUE(doc.starts_with(s.header));
+
+  // With the bilingual layout on, the sample is laid out as a conversion
+  // lays out a subtitle: the English line takes the second style.
+  s = scene_for(base_style(), "我爱你\nI love you");
+  s.second_style = "Probe_2";
+  EXPECT_TRUE(velmora::exact_preview::scene_document(s).ends_with(
+      "Probe,,0,0,0,,我爱你\\N{\\rProbe_2}I love you\n"))
+      << velmora::exact_preview::scene_document(s);
 }
 
 TEST(ExactPreview, BarsShowTheBackgroundAndTheScriptAreaItsEdge) {

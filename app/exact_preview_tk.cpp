@@ -79,6 +79,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   exact_preview::Scene scene;
   scene.header = style.header;
   scene.style_name = style.style_name;
+  scene.second_style = style.second_style.value_or("");
   scene.text = preview_text.text();
   scene.width = static_cast<int>(std::max(50.0, in.area_width));
   scene.height = static_cast<int>(std::max(50.0, in.area_height));
