@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -109,15 +110,22 @@ size_t valid_utf8_prefix(std::string_view bytes) {
     const unsigned b0 = p[i];
     if (b0 < 0x80) {
       ++i;
-      // Subtitle text is mostly ASCII; after an ASCII byte, test sixteen
-      // bytes at a time. Runs of other characters (a Chinese line) go
-      // character by character below without these tests.
-      while (i + 16 <= n) {
-        std::uint64_t a, b;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, p + i + 8, 8);
-        if ((a | b) & 0x8080808080808080u) break;
-        i += 16;
+      // Subtitle text is mostly ASCII; after an ASCII byte, test eight bytes
+      // at a time, and step right to the first byte with its high bit set:
+      // ASCII runs are short (a time line, then a Chinese line), so bytes
+      // taken one by one after a word cost more than the words. Runs of
+      // other characters go character by character below without these
+      // tests.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080u) {
+          const int bits = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                       : std::countl_zero(high);
+          i += static_cast<size_t>(bits) / 8;
+          break;
+        }
+        i += 8;
       }
       continue;
     }
@@ -164,7 +172,31 @@ std::u32string_view trim(std::u32string_view text) {
   return text.substr(b, e - b);
 }
 
+namespace {
+
+// Whether a text's first or last character is surely not white space, told
+// from its bytes without decoding: a visible ASCII byte, or a character of
+// three bytes with lead byte E4 to EF (U+4000 to U+FFFF, Chinese and
+// Japanese text), a range with no white space in it. Most subtitle lines
+// begin and end with one of them.
+bool opens_visibly(std::string_view s) {
+  if (s.empty()) return false;
+  const auto b = static_cast<unsigned char>(s.front());
+  return (b > 0x20 && b < 0x80) || (b >= 0xE4 && b <= 0xEF);
+}
+
+bool closes_visibly(std::string_view s) {
+  if (s.empty()) return false;
+  const auto* end = reinterpret_cast<const unsigned char*>(s.data() + s.size());
+  if (end[-1] > 0x20 && end[-1] < 0x80) return true;
+  return s.size() >= 3 && end[-3] >= 0xE4 && end[-3] <= 0xEF && (end[-2] & 0xC0) == 0x80 &&
+         (end[-1] & 0xC0) == 0x80;
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view utf8) {
+  if (opens_visibly(utf8) && closes_visibly(utf8)) return utf8;
   // Walk code points from the front, and back over continuation bytes from the
   // end; invalid bytes are never white space, so they stop the trim.
   size_t b = 0;
@@ -187,24 +219,14 @@ std::string_view trim(std::string_view utf8) {
   return utf8.substr(b, e - b);
 }
 
-namespace {
-
-// A visible ASCII byte is never white space; most lines end in one.
-bool is_visible_ascii(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b > 0x20 && b < 0x80;
-}
-
-}  // namespace
-
 std::string_view trim_start(std::string_view utf8) {
-  if (!utf8.empty() && is_visible_ascii(utf8.front())) return utf8;
+  if (opens_visibly(utf8)) return utf8;
   const std::string_view t = trim(utf8);
   return t.empty() ? std::string_view() : utf8.substr(static_cast<size_t>(t.data() - utf8.data()));
 }
 
 std::string_view trim_end(std::string_view utf8) {
-  if (!utf8.empty() && is_visible_ascii(utf8.back())) return utf8;
+  if (closes_visibly(utf8)) return utf8;
   const std::string_view t = trim(utf8);
   return t.empty() ? std::string_view()
                    : utf8.substr(0, static_cast<size_t>(t.data() - utf8.data()) + t.size());

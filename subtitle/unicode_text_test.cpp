@@ -31,6 +31,26 @@ TEST(UnicodeText, TrimStripsTheWholeSetAtBothEnds) {
   EXPECT_FALSE(is_blank("\u200b"));
 }
 
+// trim decides most ends from their bytes alone; that must agree with
+// is_space for every character, at either end and beside invalid bytes.
+TEST(UnicodeText, TrimAgreesWithIsSpaceForEveryCharacter) {
+  for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3FF) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string ch;
+    append_utf8(ch, c);
+    const std::string text = ch + "x" + ch;
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    ASSERT_EQ(is_space(c) ? "x" : text, trim(std::string_view(text)));
+    ASSERT_EQ(is_space(c) ? "x" + ch : text, trim_start(text));
+    ASSERT_EQ(is_space(c) ? ch + "x" : text, trim_end(text));
+  }
+  // Cut-off and surrogate sequences are no white space either.
+  for (std::string_view text : {"\xE4\xB8", "\xB8\xAD", "\xED\xA0\x80", " \x80\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(text.substr(text.front() == ' '), trim(text));
+  }
+}
+
 TEST(UnicodeText, Utf8RoundTripAndInvalidBytes) {
   const std::string text = "A\u00e9\u4e2d\U0001F600";
   EXPECT_EQ(U"A\u00e9\u4e2d\U0001F600", to_u32(text));
@@ -65,7 +85,9 @@ TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
   for (int round = 0; round < 200000; ++round) {
     std::string bytes(random() % 12, '\0');
     for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
+    // ASCII runs of any length before and between, for the word-wise skip.
     if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
+    if (random() % 2) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 20, 'b'));
 
     err = U_ZERO_ERROR;
     UChar out[64];
@@ -77,6 +99,12 @@ TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
       err = U_ZERO_ERROR;
       ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix), &err);
       ASSERT_TRUE(U_SUCCESS(err)) << testing::PrintToString(bytes);
+      // And the longest: no character of one to four bytes follows it.
+      for (size_t more = 1; more <= 4 && prefix + more <= bytes.size(); ++more) {
+        err = U_ZERO_ERROR;
+        ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix + more), &err);
+        ASSERT_TRUE(U_FAILURE(err)) << testing::PrintToString(bytes) << " prefix " << prefix;
+      }
     }
   }
   ucnv_close(utf8);
