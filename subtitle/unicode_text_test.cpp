@@ -83,26 +83,42 @@ TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
   ucnv_setToUCallBack(utf8, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
   std::mt19937 random(42);
   for (int round = 0; round < 200000; ++round) {
-    std::string bytes(random() % 12, '\0');
-    for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
-    // ASCII runs of any length before and between, for the word-wise skip.
-    if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
-    if (random() % 2) bytes.insert(random() % (bytes.size() + 1), std::string(random() % 20, 'b'));
+    std::string bytes;
+    if (round % 2) {
+      bytes.assign(random() % 12, '\0');
+      for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
+      // ASCII runs of any length before and between, for the word-wise skip.
+      if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
+      if (random() % 2)
+        bytes.insert(random() % (bytes.size() + 1), std::string(random() % 20, 'b'));
+    } else {
+      // Valid text long enough for the check of 32-byte blocks, of one to
+      // four bytes a character, with one byte spoilt, or cut off.
+      const char32_t starts[] = {0x20, 0x80, 0x800, 0x4E00, 0xE000, 0x10000, 0x10FF00};
+      const size_t length = random() % 160;
+      while (bytes.size() < length) {
+        const char32_t c = starts[random() % std::size(starts)] + random() % 0xFF;
+        append_utf8(bytes, c);
+      }
+      if (!bytes.empty() && random() % 3)
+        bytes[random() % bytes.size()] = static_cast<char>(pool[random() % sizeof pool]);
+      if (!bytes.empty() && random() % 4 == 0) bytes.resize(random() % bytes.size());
+    }
 
     err = U_ZERO_ERROR;
-    UChar out[64];
-    ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+    UChar out[256];
+    ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
     const bool icu_valid = U_SUCCESS(err);
     ASSERT_EQ(icu_valid, valid_utf8_prefix(bytes) == bytes.size()) << testing::PrintToString(bytes);
     if (!icu_valid) {
       const size_t prefix = valid_utf8_prefix(bytes);
       err = U_ZERO_ERROR;
-      ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix), &err);
+      ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(prefix), &err);
       ASSERT_TRUE(U_SUCCESS(err)) << testing::PrintToString(bytes);
       // And the longest: no character of one to four bytes follows it.
       for (size_t more = 1; more <= 4 && prefix + more <= bytes.size(); ++more) {
         err = U_ZERO_ERROR;
-        ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix + more), &err);
+        ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(prefix + more), &err);
         ASSERT_TRUE(U_FAILURE(err)) << testing::PrintToString(bytes) << " prefix " << prefix;
       }
     }
