@@ -22,9 +22,10 @@ namespace {
 // ---------------------------------------------------------------------------
 // Blocks and time lines
 
-// A tag or a character reference.
+// A tag or a character reference. Not find_first_of: libstdc++ makes that
+// one memchr call per byte of the text, a fifth of a film's conversion.
 bool has_markup(std::string_view text) {
-  return text.find_first_of("<&") != std::string_view::npos;
+  return std::any_of(text.begin(), text.end(), [](char c) { return c == '<' || c == '&'; });
 }
 
 bool is_blank_line(std::string_view line) {

@@ -4,8 +4,18 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+
+// Hosts without AVX2 (and other compilers and processors) take the scalar
+// check alone.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMORA_UTF8_AVX2 1
+#else
+#define VELMORA_UTF8_AVX2 0
+#endif
 
 namespace velmora::subtitle {
 
@@ -99,25 +109,28 @@ constexpr std::array<Utf8Lead, 256> kUtf8Leads = [] {
   return t;
 }();
 
-}  // namespace
-
-size_t valid_utf8_prefix(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
+size_t valid_utf8_prefix_scalar(const unsigned char* p, size_t n) {
   size_t i = 0;
   while (i < n) {
     const unsigned b0 = p[i];
     if (b0 < 0x80) {
       ++i;
-      // Subtitle text is mostly ASCII; after an ASCII byte, test sixteen
-      // bytes at a time. Runs of other characters (a Chinese line) go
-      // character by character below without these tests.
-      while (i + 16 <= n) {
-        std::uint64_t a, b;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, p + i + 8, 8);
-        if ((a | b) & 0x8080808080808080u) break;
-        i += 16;
+      // Subtitle text is mostly ASCII; after an ASCII byte, test eight bytes
+      // at a time, and step right to the first byte with its high bit set:
+      // ASCII runs are short (a time line, then a Chinese line), so bytes
+      // taken one by one after a word cost more than the words. Runs of
+      // other characters go character by character below without these
+      // tests.
+      while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (const std::uint64_t high = word & 0x8080808080808080u) {
+          const int bits = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                       : std::countl_zero(high);
+          i += static_cast<size_t>(bits) / 8;
+          break;
+        }
+        i += 8;
       }
       continue;
     }
@@ -129,6 +142,98 @@ size_t valid_utf8_prefix(std::string_view bytes) {
     i += lead.length;
   }
   return n;
+}
+
+#if VELMORA_UTF8_AVX2
+// The check of Keiser and Lemire ("Validating UTF-8 in less than one
+// instruction per byte", 2021), 32 bytes at a time: every byte is judged
+// with the one to three bytes before it by three table lookups of their
+// high and low halves. A text that is half Chinese defeats any skip over
+// ASCII, and byte by byte the check cost as much as reading SRT itself.
+// Returns an offset before which the text is known valid and that starts a
+// character; the scalar check goes on from there and finds the exact end.
+__attribute__((target("avx2"))) size_t valid_utf8_head_avx2(const unsigned char* p, size_t n) {
+  // Error bits, each set by one of the three lookups only for the pairs of
+  // bytes that make that error (second byte's error for the 2-byte pair).
+  constexpr char kTooShort = 1 << 0;    // 11______ 0_______ (or 11______ 11______)
+  constexpr char kTooLong = 1 << 1;     // 0_______ 10______
+  constexpr char kOverlong3 = 1 << 2;   // 11100000 100_____
+  constexpr char kTooLarge = 1 << 3;    // 11110100 1001____ and beyond
+  constexpr char kSurrogate = 1 << 4;   // 11101101 101_____
+  constexpr char kOverlong2 = 1 << 5;   // 1100000_ 10______
+  constexpr char kTooLarge1000 = 1 << 6;  // 11110101+ 1000____
+  constexpr char kOverlong4 = 1 << 6;   // 11110000 1000____
+  constexpr char kTwoConts = static_cast<char>(1 << 7);  // 10______ 10______
+  constexpr char kCarry = kTooShort | kTooLong | kTwoConts;
+  const __m256i byte1_high = _mm256_setr_epi8(
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  //
+      kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4,
+      kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong,  //
+      kTwoConts, kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+      kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4);
+  constexpr char kLarge = kCarry | kTooLarge | kTooLarge1000;
+  const __m256i byte1_low = _mm256_setr_epi8(
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+      kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+      kLarge | kSurrogate, kLarge, kLarge,  //
+      kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+      kCarry | kTooLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge, kLarge,
+      kLarge | kSurrogate, kLarge, kLarge);
+  constexpr char kCont1000 =
+      kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4;
+  constexpr char kCont1001 = kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge;
+  constexpr char kCont101 = kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge;
+  const __m256i byte2_high = _mm256_setr_epi8(
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort,
+      kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+      kCont1000, kCont1001, kCont101, kCont101, kTooShort, kTooShort, kTooShort, kTooShort);
+  const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+
+  __m256i previous = _mm256_setzero_si256();
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    // The input moved on by one, two and three bytes, the last bytes of the
+    // block before in front.
+    const __m256i joined = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(input, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(input, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(input, joined, 13);
+    const __m256i prev1_high = _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low_nibble);
+    const __m256i input_high = _mm256_and_si256(_mm256_srli_epi16(input, 4), low_nibble);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(_mm256_shuffle_epi8(byte1_high, prev1_high),
+                         _mm256_shuffle_epi8(byte1_low, _mm256_and_si256(prev1, low_nibble))),
+        _mm256_shuffle_epi8(byte2_high, input_high));
+    // The third and fourth bytes of a sequence must be continuations, and
+    // only they may be continuations after a continuation (kTwoConts).
+    const __m256i must23 = _mm256_or_si256(_mm256_subs_epu8(prev2, _mm256_set1_epi8(0xE0 - 0x80)),
+                                           _mm256_subs_epu8(prev3, _mm256_set1_epi8(0xF0 - 0x80)));
+    const __m256i must23_80 = _mm256_and_si256(must23, _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i error = _mm256_xor_si256(must23_80, special);
+    if (!_mm256_testz_si256(error, error)) break;
+    previous = input;
+  }
+  // Every check of a byte before i passed, so a character that starts four
+  // or more bytes before i is whole and valid; back up to the start of one.
+  size_t safe = i >= 4 ? i - 4 : 0;
+  while (safe > 0 && (p[safe] & 0xC0) == 0x80) --safe;
+  return safe;
+}
+#endif
+
+}  // namespace
+
+size_t valid_utf8_prefix(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t head = 0;
+#if VELMORA_UTF8_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && bytes.size() >= 64) head = valid_utf8_head_avx2(p, bytes.size());
+#endif
+  return head + valid_utf8_prefix_scalar(p + head, bytes.size() - head);
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -164,7 +269,31 @@ std::u32string_view trim(std::u32string_view text) {
   return text.substr(b, e - b);
 }
 
+namespace {
+
+// Whether a text's first or last character is surely not white space, told
+// from its bytes without decoding: a visible ASCII byte, or a character of
+// three bytes with lead byte E4 to EF (U+4000 to U+FFFF, Chinese and
+// Japanese text), a range with no white space in it. Most subtitle lines
+// begin and end with one of them.
+bool opens_visibly(std::string_view s) {
+  if (s.empty()) return false;
+  const auto b = static_cast<unsigned char>(s.front());
+  return (b > 0x20 && b < 0x80) || (b >= 0xE4 && b <= 0xEF);
+}
+
+bool closes_visibly(std::string_view s) {
+  if (s.empty()) return false;
+  const auto* end = reinterpret_cast<const unsigned char*>(s.data() + s.size());
+  if (end[-1] > 0x20 && end[-1] < 0x80) return true;
+  return s.size() >= 3 && end[-3] >= 0xE4 && end[-3] <= 0xEF && (end[-2] & 0xC0) == 0x80 &&
+         (end[-1] & 0xC0) == 0x80;
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view utf8) {
+  if (opens_visibly(utf8) && closes_visibly(utf8)) return utf8;
   // Walk code points from the front, and back over continuation bytes from the
   // end; invalid bytes are never white space, so they stop the trim.
   size_t b = 0;
@@ -187,24 +316,14 @@ std::string_view trim(std::string_view utf8) {
   return utf8.substr(b, e - b);
 }
 
-namespace {
-
-// A visible ASCII byte is never white space; most lines end in one.
-bool is_visible_ascii(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b > 0x20 && b < 0x80;
-}
-
-}  // namespace
-
 std::string_view trim_start(std::string_view utf8) {
-  if (!utf8.empty() && is_visible_ascii(utf8.front())) return utf8;
+  if (opens_visibly(utf8)) return utf8;
   const std::string_view t = trim(utf8);
   return t.empty() ? std::string_view() : utf8.substr(static_cast<size_t>(t.data() - utf8.data()));
 }
 
 std::string_view trim_end(std::string_view utf8) {
-  if (!utf8.empty() && is_visible_ascii(utf8.back())) return utf8;
+  if (closes_visibly(utf8)) return utf8;
   const std::string_view t = trim(utf8);
   return t.empty() ? std::string_view()
                    : utf8.substr(0, static_cast<size_t>(t.data() - utf8.data()) + t.size());

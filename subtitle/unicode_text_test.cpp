@@ -31,6 +31,26 @@ TEST(UnicodeText, TrimStripsTheWholeSetAtBothEnds) {
   EXPECT_FALSE(is_blank("\u200b"));
 }
 
+// trim decides most ends from their bytes alone; that must agree with
+// is_space for every character, at either end and beside invalid bytes.
+TEST(UnicodeText, TrimAgreesWithIsSpaceForEveryCharacter) {
+  for (char32_t c = 1; c <= 0x10FFFF; c += c < 0x10000 ? 1 : 0x3FF) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    std::string ch;
+    append_utf8(ch, c);
+    const std::string text = ch + "x" + ch;
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    ASSERT_EQ(is_space(c) ? "x" : text, trim(std::string_view(text)));
+    ASSERT_EQ(is_space(c) ? "x" + ch : text, trim_start(text));
+    ASSERT_EQ(is_space(c) ? ch + "x" : text, trim_end(text));
+  }
+  // Cut-off and surrogate sequences are no white space either.
+  for (std::string_view text : {"\xE4\xB8", "\xB8\xAD", "\xED\xA0\x80", " \x80\x80"}) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    EXPECT_EQ(text.substr(text.front() == ' '), trim(text));
+  }
+}
+
 TEST(UnicodeText, Utf8RoundTripAndInvalidBytes) {
   const std::string text = "A\u00e9\u4e2d\U0001F600";
   EXPECT_EQ(U"A\u00e9\u4e2d\U0001F600", to_u32(text));
@@ -63,20 +83,44 @@ TEST(UnicodeText, ValidUtf8PrefixAgreesWithIcu) {
   ucnv_setToUCallBack(utf8, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
   std::mt19937 random(42);
   for (int round = 0; round < 200000; ++round) {
-    std::string bytes(random() % 12, '\0');
-    for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
-    if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
+    std::string bytes;
+    if (round % 2) {
+      bytes.assign(random() % 12, '\0');
+      for (char& b : bytes) b = static_cast<char>(pool[random() % sizeof pool]);
+      // ASCII runs of any length before and between, for the word-wise skip.
+      if (random() % 2) bytes.insert(0, std::string(random() % 20, 'a'));
+      if (random() % 2)
+        bytes.insert(random() % (bytes.size() + 1), std::string(random() % 20, 'b'));
+    } else {
+      // Valid text long enough for the check of 32-byte blocks, of one to
+      // four bytes a character, with one byte spoilt, or cut off.
+      const char32_t starts[] = {0x20, 0x80, 0x800, 0x4E00, 0xE000, 0x10000, 0x10FF00};
+      const size_t length = random() % 160;
+      while (bytes.size() < length) {
+        const char32_t c = starts[random() % std::size(starts)] + random() % 0xFF;
+        append_utf8(bytes, c);
+      }
+      if (!bytes.empty() && random() % 3)
+        bytes[random() % bytes.size()] = static_cast<char>(pool[random() % sizeof pool]);
+      if (!bytes.empty() && random() % 4 == 0) bytes.resize(random() % bytes.size());
+    }
 
     err = U_ZERO_ERROR;
-    UChar out[64];
-    ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
+    UChar out[256];
+    ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(bytes.size()), &err);
     const bool icu_valid = U_SUCCESS(err);
     ASSERT_EQ(icu_valid, valid_utf8_prefix(bytes) == bytes.size()) << testing::PrintToString(bytes);
     if (!icu_valid) {
       const size_t prefix = valid_utf8_prefix(bytes);
       err = U_ZERO_ERROR;
-      ucnv_toUChars(utf8, out, 64, bytes.data(), static_cast<int32_t>(prefix), &err);
+      ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(prefix), &err);
       ASSERT_TRUE(U_SUCCESS(err)) << testing::PrintToString(bytes);
+      // And the longest: no character of one to four bytes follows it.
+      for (size_t more = 1; more <= 4 && prefix + more <= bytes.size(); ++more) {
+        err = U_ZERO_ERROR;
+        ucnv_toUChars(utf8, out, 256, bytes.data(), static_cast<int32_t>(prefix + more), &err);
+        ASSERT_TRUE(U_FAILURE(err)) << testing::PrintToString(bytes) << " prefix " << prefix;
+      }
     }
   }
   ucnv_close(utf8);
