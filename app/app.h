@@ -224,9 +224,12 @@ class App {
   /// While a batch runs, the log is redrawn at most every so often (see
   /// convert_all): the earliest time of the next redraw, and whether lines
   /// wait for it.
+  /// No default member initializers: clang then takes the nested struct for
+  /// not default-constructible inside std::optional; emplace() value-
+  /// initializes it (waiting false).
   struct LogPacing {
     std::chrono::steady_clock::time_point next;
-    bool waiting = false;
+    bool waiting;
   };
   std::optional<LogPacing> log_pacing_;
   // Kept between redraws: starting libass scans the fonts.
