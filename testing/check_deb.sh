@@ -10,6 +10,8 @@
 set -euo pipefail
 cd "$1"
 corpus=$2
+# A checkout without the shared corpus beside it still has the golden inputs.
+[ -d "$corpus" ] || corpus=$PWD/testdata/golden/inputs
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
