@@ -73,8 +73,10 @@ std::string custom_style_header(App& app, std::string title) {
 std::optional<std::string> batch_second_style(App& app, bool template_mode) {
   const SettingsReader read{app};
   if (template_mode) return tmpl::template_second_style(read, app.ass_template_names);
-  if (!tmpl::bilingual_on(read)) return std::nullopt;
-  return tmpl::line_text(tmpl::row("style_name"), app.style_name.text()) + "_2";
+  // Named where the header's second Style line is made, so the two agree.
+  const auto second = tmpl::custom_second_style(read, custom_style_header_values(app, ""));
+  if (!second) return std::nullopt;
+  return second->style_name;
 }
 
 std::string App::_build_full_template_text() {
