@@ -1,10 +1,9 @@
 #pragma once
 
-// Subtitle files read and written on disk. All the program's file access and
-// what differs between platforms in it sit behind this header, in
-// core/files.cpp and one platform file (core/files_posix.cpp or
-// core/files_win32.cpp): decoding (subtitle/text_decode.h) and the formats
-// above it never see a path, and the rest of the program no platform.
+// Text files on disk: read whole, and replaced whole or not at all. What
+// differs between platforms in that sits in one file for each
+// (core/files_posix.cpp, core/files_win32.cpp), which CMake picks; decoding
+// (subtitle/text_decode.h) and the formats above it never see a path.
 
 #include <cstddef>
 #include <filesystem>
