@@ -7,7 +7,7 @@
 #include "core/input_paths.h"
 #include "core/report.h"
 #include "subtitle/ass_writer.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 
@@ -104,7 +104,7 @@ void App::_auto_save_default_template() {
   try {
     const std::filesystem::path folder = std::filesystem::current_path() / "templates";
     std::filesystem::create_directories(folder);
-    subtitle::write_text(folder / "default_style.ass", _build_full_template_text());
+    core::write_text(folder / "default_style.ass", _build_full_template_text());
   } catch (const std::exception& e) {
     log(std::string("[警告] 自动保存默认模板失败：") + e.what());
   }

@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "tk/win_drop.h"
+#include "tk/drops.h"
 
 namespace velmora {
 
@@ -26,8 +26,8 @@ void App::_setup_drop_zone() {
     log("[拖入] 未检测到 tkdnd，拖入功能不可用");
     return;
   }
-  // tkdnd substitutes %D with the dropped text as one list element, so the
-  // data never becomes script. The answer tells the drag source we copied.
+  // The dropped text reaches the handler as one word, never as script. The
+  // answer tells the drag source we copied.
   const std::string handler = "::velmora::cmd::on_drop";
   interp.create_command(handler, [this](const std::vector<std::string>& args) {
     _on_drop_files(args.empty() ? std::string() : args[0]);
@@ -37,12 +37,7 @@ void App::_setup_drop_zone() {
   int ok_count = 0;
   for (const std::string& w : {lst_inputs, list_wrap, lbl_drop_hint}) {
     try {
-#ifdef _WIN32
-      win_drop::accept_files(interp, w, handler);
-#else
-      interp.call({"tkdnd::drop_target", "register", w, "DND_Files"});
-      interp.call({"bind", w, "<<Drop:DND_Files>>", handler + " %D"});
-#endif
+      drops::accept_files(interp, w, handler);
       ++ok_count;
     } catch (const std::exception& e) {
       log("[拖入] 绑定失败：" + interp.call({"winfo", "class", w}) + " -> " + e.what());
@@ -57,29 +52,9 @@ void App::_setup_drop_zone() {
   }
 }
 
-void load_drop_extension([[maybe_unused]] tk::Interp& interp) {
-#ifndef _WIN32
-  try {
-    interp.call({"package", "require", "tkdnd"});
-  } catch (const tk::Error&) {
-    // Optional: without it the window simply takes no drops.
-  }
-#endif
-}
+void load_drop_extension(tk::Interp& interp) { drops::load(interp); }
 
-bool App::drops_available() {
-#ifdef _WIN32
-  // There is no tkdnd for Windows; our own layer (tk/win_drop.h) takes drops.
-  return true;
-#else
-  try {
-    interp.call({"package", "present", "tkdnd"});
-    return true;
-  } catch (const tk::Error&) {
-    return false;
-  }
-#endif
-}
+bool App::drops_available() { return drops::available(interp); }
 
 std::vector<std::string> App::_parse_drop_paths(const std::string& data) {
   if (data.empty()) return {};

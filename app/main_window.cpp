@@ -6,10 +6,7 @@
 
 #include "app/app.h"
 #include "app/window_icon.h"
-
-#if !defined(_WIN32) && !defined(__APPLE__)
-#include <X11/Xatom.h>
-#endif
+#include "tk/screen.h"
 
 namespace velmora {
 
@@ -305,40 +302,6 @@ void App::_bind_keys() {
     t.call({"bind", root, key, "::velmora::cmd::select_input_files; break"});
 }
 
-namespace {
-
-// The part of the screen that windows may take, where the window manager
-// says (_NET_WORKAREA): panels and docks are not in it.
-std::optional<std::array<int, 4>> work_area(tk::Interp& interp) {
-#if !defined(_WIN32) && !defined(__APPLE__)
-  const Tk_Window main = Tk_MainWindow(interp.get());
-  if (!main) return std::nullopt;
-  Display* display = Tk_Display(main);
-  const Atom atom = XInternAtom(display, "_NET_WORKAREA", True);
-  if (atom == None) return std::nullopt;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const int status =
-      XGetWindowProperty(display, RootWindow(display, Tk_ScreenNumber(main)), atom, 0, 4, False,
-                         XA_CARDINAL, &type, &format, &count, &after, &data);
-  std::optional<std::array<int, 4>> area;
-  if (status == Success && data && format == 32 && count == 4) {
-    const auto* v = reinterpret_cast<const long*>(data);
-    area = std::array<int, 4>{static_cast<int>(v[0]), static_cast<int>(v[1]),
-                              static_cast<int>(v[2]), static_cast<int>(v[3])};
-  }
-  if (data) XFree(data);
-  return area;
-#else
-  (void)interp;
-  return std::nullopt;  // Tk's maximum size is the work area there
-#endif
-}
-
-}  // namespace
-
 void App::_fit_to_screen() {
   auto& t = interp;
   auto number = [&](std::initializer_list<tk::Word> words) { return std::stoi(t.call(words)); };
@@ -349,7 +312,7 @@ void App::_fit_to_screen() {
   // too, whatever the work area leaves out.
   const auto max = interp.split_list(t.call({"wm", "maxsize", root}));
   int limit_w = std::stoi(max.at(0)), limit_h = std::stoi(max.at(1));
-  if (const auto area = work_area(interp)) {
+  if (const auto area = tk::work_area(interp)) {
     limit_w -= number({"winfo", "screenwidth", root}) - (*area)[2];
     limit_h -= number({"winfo", "screenheight", root}) - (*area)[3];
   }

@@ -12,7 +12,7 @@
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/notation.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -74,7 +74,7 @@ void App::select_ass_template() {
   const auto path =
       dialogs->open_file("选择 ASS 模板文件", {{"ASS 文件", {"*.ass"}}, {"所有文件", {"*.*"}}});
   if (!path) return;
-  const std::string txt = subtitle::safe_read_text(core::to_fs_path(*path));
+  const std::string txt = core::safe_read_text(core::to_fs_path(*path));
   subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);
   if (!styles.block || styles.names.empty()) {
     dialogs->warning("提示", "未能在该 ASS 中找到 [V4+ Styles] 样式段。");
@@ -120,7 +120,7 @@ void App::save_current_as_template() {
       dialogs->save_file("保存模板为 .ass", ".ass", proposed, {{"ASS 文件", {"*.ass"}}});
   if (!path) return;
   try {
-    subtitle::write_text(core::to_fs_path(*path), _build_full_template_text());
+    core::write_text(core::to_fs_path(*path), _build_full_template_text());
   } catch (const std::exception& e) {
     log(std::string("[模板] 保存失败：") + e.what());
     dialogs->error("保存失败", e.what());
@@ -197,7 +197,7 @@ void App::_try_load_default_template() {
     // A broken link counts as nothing there; a folder counts as something
     // (and then fails to read).
     if (!std::filesystem::exists(path)) return;
-    const std::string txt = subtitle::safe_read_text(path);
+    const std::string txt = core::safe_read_text(path);
     subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);
     if (!styles.block || styles.names.empty()) return;
     ass_template_block = std::move(styles.block);

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 
 namespace fs = std::filesystem;

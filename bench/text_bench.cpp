@@ -8,7 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "subtitle/text_file.h"
+#include "core/files.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/wrap.h"
 
 namespace {
@@ -67,7 +68,7 @@ fs::path file_with(const char* name, const std::string& bytes) {
 
 void read_file(benchmark::State& state, const std::string& bytes, const char* name) {
   const fs::path path = file_with(name, bytes);
-  for (auto _ : state) benchmark::DoNotOptimize(velmora::subtitle::safe_read_text(path));
+  for (auto _ : state) benchmark::DoNotOptimize(velmora::core::safe_read_text(path));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / (1 << 20);
   fs::remove(path);

@@ -20,7 +20,7 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/charset.h"
 #include "subtitle/notation.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -238,7 +238,7 @@ Plan plan(const Options& o) {
   if (o.template_file) {
     std::string text;
     try {
-      text = subtitle::safe_read_text(core::to_fs_path(*o.template_file));
+      text = core::safe_read_text(core::to_fs_path(*o.template_file));
     } catch (const std::exception& e) {
       throw UsageError("cannot read the template " + *o.template_file + ": " + e.what());
     }

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "core/input_paths.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "testing/files.h"
 
 namespace {
@@ -31,7 +31,7 @@ class ConvertCli : public ::testing::Test {
   // An output with LF line ends, whatever the platform's are.
   std::string read(const std::string& relative) {
     std::string text = velmora::testing_support::read_bytes(root / relative);
-    const std::string_view end = velmora::subtitle::kNativeLineEnd;
+    const std::string_view end = velmora::core::kNativeLineEnd;
     for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
       text.replace(at, end.size(), "\n");
     return text;

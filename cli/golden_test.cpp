@@ -15,7 +15,7 @@
 
 #include "cli/convert_cli.h"
 #include "core/input_paths.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "testing/files.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_P(Golden, OutputsAndReportMatchByteForByte) {
     const std::string expected = read_bytes(golden_dir / name);
     // The outputs were written with LF line ends; here with the platform's.
     const std::string actual =
-        replace_all(read_bytes(out_dir / name), velmora::subtitle::kNativeLineEnd, "\n");
+        replace_all(read_bytes(out_dir / name), velmora::core::kNativeLineEnd, "\n");
     EXPECT_TRUE(expected == actual)
         << mode.name << "/" << name << ": " << first_difference(expected, actual);
   }

@@ -16,7 +16,7 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/bilingual.h"
 #include "subtitle/notation.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
       const velmora::core::FileResult r =
           velmora::core::convert_file(in, velmora::core::from_fs_path(out), *job);
       ASSERT_TRUE(r.ok) << r.error;
-      std::string doc = velmora::subtitle::safe_read_text(velmora::core::to_fs_path(r.out_path));
+      std::string doc = velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path));
       std::unique_ptr<ASS_Track, decltype(&ass_free_track)> track(
           ass_read_memory(library.get(), doc.data(), doc.size(), nullptr), ass_free_track);
       ASSERT_TRUE(track) << "libass could not read " << r.out_path;

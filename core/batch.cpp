@@ -10,12 +10,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/bilingual.h"
 #include "subtitle/srt_reader.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 
@@ -279,14 +280,14 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
   try {
     // The whole input is read before the output is touched: an ASS input in
     // the output folder may be the file it is replaced by.
-    subtitle::read_file(to_fs_path(in_path), work.input);
+    read_file(to_fs_path(in_path), work.input);
     const subtitle::TextView text = subtitle::decode_view(work.input.view(), job.encoding);
     if (text.dropped_bytes)
       result.warnings.push_back("解码时丢弃了 " + std::to_string(text.dropped_bytes) +
                                 " 个无法识别的字节：" + path_for_log(in_path));
     const std::string extension = extension_of(in_path);
 
-    subtitle::ReplacingFile file(to_fs_path(result.out_path));
+    ReplacingFile file(to_fs_path(result.out_path));
     if (out.known_new) file.expect_new();
     const auto put = [&](auto&& step) {
       try {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
-#include "subtitle/text_file.h"
 #include "subtitle/wrap.h"
 #include "template/settings_table.h"
 
@@ -122,7 +122,7 @@ void append_events(std::string& out, std::string_view extension, std::string_vie
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {
-  subtitle::ByteBuffer input;
+  ByteBuffer input;
   std::string output;  // the next chunk of the output file
 };
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "testing/files.h"
 
 #ifndef _WIN32
@@ -386,7 +387,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(std::vector<std::string>{"解码时丢弃了 2 个无法识别的字节：" + path_for_log(cut)},
             r.warnings);
-  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(subtitle::kNativeLineEnd)),
+  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(kNativeLineEnd)),
             std::string::npos)
       << events_of(r);
 
@@ -395,7 +396,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   r = convert_file(cyrillic, out, job);
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_NE(events_of(r).find(",,Привет" + std::string(subtitle::kNativeLineEnd)),
+  EXPECT_NE(events_of(r).find(",,Привет" + std::string(kNativeLineEnd)),
             std::string::npos)
       << events_of(r);
 

@@ -12,11 +12,9 @@ namespace velmora::core {
 /// testable anywhere.
 enum class PathStyle { Windows, Posix };
 
-#ifdef _WIN32
-inline constexpr PathStyle kNativePathStyle = PathStyle::Windows;
-#else
-inline constexpr PathStyle kNativePathStyle = PathStyle::Posix;
-#endif
+/// The dialect of the platform the program runs on (set with its file code,
+/// core/files_posix.cpp or core/files_win32.cpp).
+extern const PathStyle kNativePathStyle;
 
 /// "/", and on Windows "\\" too.
 constexpr bool is_separator(char c, PathStyle style = kNativePathStyle) {

@@ -14,7 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_values.h"
 #include "subtitle/ass_writer.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

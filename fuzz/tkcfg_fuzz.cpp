@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_check.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/notation.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "template/settings_line.h"
 #include "tk/interp.h"
 #include "tk/settings.h"

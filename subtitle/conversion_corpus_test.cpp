@@ -11,13 +11,17 @@
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
+#include "testing/files.h"
 
 namespace velmora::subtitle {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A corpus file decoded as a batch decodes it.
+std::string text_of(const fs::path& path) { return decode_text(testing_support::read_bytes(path)); }
 
 std::vector<fs::path> corpus_files(const char* folder) {
   std::vector<fs::path> files;
@@ -59,7 +63,7 @@ TEST(ConversionCorpus, SrtFiles) {
   size_t total = 0;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string text = safe_read_text(file);
+    const std::string text = text_of(file);
     std::vector<SrtEntry> entries;
     ASSERT_NO_THROW(entries = parse_srt_blocks(text));
     total += entries.size();
@@ -81,7 +85,7 @@ TEST(ConversionCorpus, SrtSpotChecks) {
                         "jellyfin__MediaBrowser.Tests__MediaEncoding__Subtitles__"
                         "TestSubtitles__unit.srt";
   if (!fs::exists(unit)) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
-  const std::vector<SrtEntry> entries = parse_srt_blocks(safe_read_text(unit));
+  const std::vector<SrtEntry> entries = parse_srt_blocks(text_of(unit));
   ASSERT_EQ(entries.size(), 10u);
   // Coordinates after the end time.
   EXPECT_EQ(entries[1],
@@ -92,7 +96,7 @@ TEST(ConversionCorpus, SrtSpotChecks) {
             "<ggg>Unsupported</ggg> HTML tags are escaped and left in, even if <hhh>not closed.");
 
   const std::vector<SrtEntry> no_indexes =
-      parse_srt_blocks(safe_read_text(dir / "pysrt__tests__static__no-indexes.srt"));
+      parse_srt_blocks(text_of(dir / "pysrt__tests__static__no-indexes.srt"));
   EXPECT_GE(no_indexes.size(), 5u);
 }
 
@@ -105,7 +109,7 @@ TEST(ConversionCorpus, SrtBlankLinesInsideSubtitles) {
       dir / "jellyfin__tests__Jellyfin.MediaEncoding.Tests__Test_Data__example2.srt";
   if (!fs::exists(bilingual) || !fs::exists(spanish))
     GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
-  EXPECT_EQ(parse_srt_blocks(safe_read_text(bilingual)),
+  EXPECT_EQ(parse_srt_blocks(text_of(bilingual)),
             (std::vector<SrtEntry>{
                 {"0:31:37.89", "0:31:39.92", "我有个点子\\NOK, look, I think I have a plan here."},
                 {"0:31:39.93", "0:31:41.93", "我们要拿一堆汤匙\\NUsing mainly spoons,"},
@@ -113,7 +117,7 @@ TEST(ConversionCorpus, SrtBlankLinesInsideSubtitles) {
                  "挖一条隧道 然后把她丢到野外去\\Nwe dig a tunnel under the city and release it "
                  "into the wild."},
             }));
-  EXPECT_EQ(parse_srt_blocks(safe_read_text(spanish)),
+  EXPECT_EQ(parse_srt_blocks(text_of(spanish)),
             (std::vector<SrtEntry>{
                 {"0:16:46.46", "0:16:49.00",
                  "Una vez que la gente se entere\\Nde que ustedes están aquí,"},
@@ -126,7 +130,7 @@ TEST(ConversionCorpus, AssFiles) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string text = safe_read_text(file);
+    const std::string text = text_of(file);
     TemplateStyles styles;
     ASSERT_NO_THROW(styles = extract_styles_from_ass_template(text));
     if (styles.block) {
@@ -158,7 +162,7 @@ TEST(ConversionCorpus, TxtFiles) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::vector<std::string> lines = txt_lines(safe_read_text(file));
+    const std::vector<std::string> lines = txt_lines(text_of(file));
     std::string events;
     ASSERT_NO_THROW(
         events = build_ass_from_txt_lines(lines, 3.0, 0.2, 1.5, "Default", WrapConfig{true, 12}));
@@ -176,7 +180,7 @@ TEST(ConversionCorpus, EveryReaderOnEveryFile) {
   if (files.empty()) GTEST_SKIP() << "no corpus at " << VELMORA_CORPUS_DIR;
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string text = safe_read_text(file);
+    const std::string text = text_of(file);
     EXPECT_NO_THROW(parse_srt_blocks(text));
     EXPECT_NO_THROW(extract_styles_from_ass_template(text));
     EXPECT_NO_THROW(extract_ass_events_only(text, "X"));

@@ -13,7 +13,7 @@
 #include "subtitle/ass_reader.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/srt_tags.h"
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 #include "testing/files.h"
 #include "testing/style_fields.h"

@@ -1,7 +1,7 @@
 #include "testing/gui_fixture.h"
 
 #include "core/input_paths.h"
-#include "subtitle/text_file.h"
+#include "core/files.h"
 #include "testing/files.h"
 
 namespace velmora::testing_support {
@@ -44,7 +44,7 @@ std::string AppTest::read(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   std::string text = s.str();
-  const std::string_view end = subtitle::kNativeLineEnd;
+  const std::string_view end = core::kNativeLineEnd;
   for (size_t at = 0; end != "\n" && (at = text.find(end, at)) != std::string::npos; ++at)
     text.replace(at, end.size(), "\n");
   return text;

@@ -1,6 +1,5 @@
 #include "core/program_args.h"
 
-#ifdef _WIN32
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -9,11 +8,8 @@
 #include <filesystem>
 
 #include "core/input_paths.h"
-#endif
 
 namespace velmora::core {
-
-#ifdef _WIN32
 
 std::vector<std::string> program_arguments(int, char**) {
   int count = 0;
@@ -26,12 +22,12 @@ std::vector<std::string> program_arguments(int, char**) {
   return args;
 }
 
-#else
-
-std::vector<std::string> program_arguments(int argc, char** argv) {
-  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+ConsoleUtf8::ConsoleUtf8() : saved_(GetConsoleOutputCP()) {
+  if (saved_ != 0) SetConsoleOutputCP(CP_UTF8);
 }
 
-#endif
+ConsoleUtf8::~ConsoleUtf8() {
+  if (saved_ != 0) SetConsoleOutputCP(saved_);
+}
 
 }  // namespace velmora::core

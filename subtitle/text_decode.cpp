@@ -1,37 +1,26 @@
-#include "subtitle/text_file.h"
+#include "subtitle/text_decode.h"
 
 #include <unicode/ucnv.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <optional>
-#include <random>
-#include <span>
 #include <stdexcept>
-#include <system_error>
 #include <vector>
 
-#ifndef _WIN32
-#include <fcntl.h>
+// Only for a hint about memory (below), where the system has one.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include "subtitle/charset.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora::subtitle {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -237,11 +226,6 @@ DecodedText wide_text(std::string_view bytes, size_t unit, bool big_endian) {
   return out;
 }
 
-[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
-  throw fs::filesystem_error(what, path,
-                             std::error_code(error ? error : EIO, std::generic_category()));
-}
-
 DecodedText strictly_as(std::string_view bytes, const std::string& encoding) {
   DecodedText out;
   // The detector knows encodings ICU does not (ISO-8859-16, VISCII).
@@ -329,85 +313,6 @@ DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding) {
 
 std::string decode_text(std::string_view bytes) { return decode_bytes(bytes).text; }
 
-void ByteBuffer::Free::operator()(char* p) const { std::free(p); }
-
-char* ByteBuffer::resize_for_overwrite(size_t n) {
-  if (n > capacity_) {
-    // Not zero-filled: the bytes are about to be overwritten.
-    size_t capacity = n;
-    char* grown = nullptr;
-#ifndef _WIN32
-    if (n >= 2 * kHugePage) {
-      capacity = (n + kHugePage - 1) / kHugePage * kHugePage;
-      grown = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
-      if (grown) advise_huge_pages(grown, capacity);
-    }
-#endif
-    if (!grown) grown = static_cast<char*>(std::malloc(capacity));
-    if (!grown) throw std::bad_alloc();
-    if (size_) std::memcpy(grown, data_.get(), std::min(size_, n));
-    data_.reset(grown);
-    capacity_ = capacity;
-  }
-  size_ = n;
-  return data_.get();
-}
-
-void read_file(const fs::path& path, ByteBuffer& bytes) {
-#ifdef _WIN32
-  std::error_code ec;
-  const fs::file_status kind = fs::status(path, ec);
-  if (fs::is_directory(kind)) fail("cannot read a folder as a file", path, EISDIR);
-  if (!ec && !fs::is_regular_file(kind)) fail("cannot read what is not a file", path, ENOTSUP);
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fail("cannot open file", path, errno);
-  const auto size = fs::file_size(path, ec);
-  size_t used = 0;
-  size_t room = ec ? 4096 : static_cast<size_t>(size) + 1;
-  for (;;) {
-    char* p = bytes.resize_for_overwrite(used + room);
-    in.read(p + used, static_cast<std::streamsize>(room));
-    if (in.bad()) fail("cannot read file", path, errno);
-    used += static_cast<size_t>(in.gcount());
-    if (!in) break;
-    room = used + 4096;
-  }
-  bytes.resize_for_overwrite(used);
-#else
-  // O_NONBLOCK: opening a pipe must not wait for a writer; pipes and devices
-  // (which may never end) are refused once the descriptor says what it is.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail("cannot open file", path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
-  if (S_ISDIR(st.st_mode)) fail("cannot read a folder as a file", path, EISDIR);
-  if (!S_ISREG(st.st_mode)) fail("cannot read what is not a file", path, ENOTSUP);
-  // One byte more than the size: a file that grew since shows at once, and
-  // one without a size (some virtual files) grows the buffer.
-  size_t room = static_cast<size_t>(st.st_size) + 1;
-  size_t used = 0;
-  char* p = bytes.resize_for_overwrite(room);
-  for (;;) {
-    if (used == room) {
-      room = room * 2 + 4096;
-      p = bytes.resize_for_overwrite(room);
-    }
-    const ssize_t got = ::read(fd, p + used, room - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot read file", path, errno);
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  bytes.resize_for_overwrite(used);
-#endif
-}
-
 TextView decode_view(std::string_view bytes, std::string_view encoding) {
   TextView out;
   const auto own = [&out](DecodedText&& decoded) {
@@ -429,159 +334,6 @@ TextView decode_view(std::string_view bytes, std::string_view encoding) {
     own(decode_not_utf8(bytes));
   }
   return out;
-}
-
-DecodedText read_text(const fs::path& path, std::string_view encoding) {
-  ByteBuffer bytes;
-  read_file(path, bytes);
-  if (!encoding.empty()) return decode_bytes_as(bytes.view(), encoding);
-  return decode_in_place(std::string(bytes.view()));
-}
-
-std::string safe_read_text(const fs::path& path) { return read_text(path).text; }
-
-namespace {
-
-void append_with_line_ends(std::string& out, std::string_view text, std::string_view line_end) {
-  for (;;) {
-    const auto lf = text.find('\n');
-    out.append(text.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    out.append(line_end);
-    text.remove_prefix(lf + 1);
-  }
-}
-
-fs::path temporary_name(const fs::path& target) {
-  // The clock joins in because some older runtimes give a fixed random_device
-  // sequence, and two programs writing the same target must not share a name.
-  static thread_local std::mt19937_64 random{
-      std::random_device{}() ^
-      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count())};
-  fs::path name = ".";
-  name += target.filename();
-  name += ".tmp-" + std::to_string(random());
-  return target.parent_path() / name;
-}
-
-}  // namespace
-
-ReplacingFile::ReplacingFile(fs::path path, std::string_view line_end)
-    : path_(std::move(path)), line_end_(line_end) {}
-
-ReplacingFile::~ReplacingFile() {
-  if (!opened_) return;
-#ifdef _WIN32
-  out_.reset();
-#else
-  if (fd_ >= 0) ::close(fd_);
-#endif
-  std::error_code ec;
-  fs::remove(temp_, ec);
-}
-
-void ReplacingFile::open() {
-  // One status call says all: a new file, a file to replace (whose
-  // permissions pass on), a link to write through, or what must not be
-  // replaced: a rename over a folder fails anyway, one over a device or a
-  // pipe would put a plain file in its place.
-  std::error_code ec;
-  target_ = path_;
-  fs::file_status existing =
-      expect_new_ ? fs::file_status(fs::file_type::not_found) : fs::symlink_status(path_, ec);
-  if (fs::is_symlink(existing)) {
-    target_ = fs::weakly_canonical(path_);
-    existing = fs::status(target_, ec);
-  }
-  if (fs::is_directory(existing)) fail("cannot replace a folder", path_, EISDIR);
-  if (fs::exists(existing) && !fs::is_regular_file(existing))
-    fail("cannot replace what is not a file", path_, ENOTSUP);
-  replaces_ = fs::is_regular_file(existing);
-  permissions_ = static_cast<unsigned>(existing.permissions());
-
-  // Missing folders are made only when the file cannot be created without
-  // them: an output folder that is there costs no look.
-  bool made_folders = false;
-  for (;;) {
-    temp_ = temporary_name(target_);
-#ifdef _WIN32
-    if (fs::exists(temp_, ec)) continue;
-    if (!made_folders && target_.has_parent_path() && !fs::exists(target_.parent_path(), ec)) {
-      fs::create_directories(target_.parent_path());
-      made_folders = true;
-    }
-    out_ = std::make_unique<std::ofstream>(temp_, std::ios::binary | std::ios::trunc);
-    if (!*out_) fail("cannot create file", path_, errno);
-    break;
-#else
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ >= 0) break;
-    const int error = errno;
-    if (error == EEXIST) continue;
-    if (error == ENOENT && !made_folders && target_.has_parent_path()) {
-      fs::create_directories(target_.parent_path());
-      made_folders = true;
-      continue;
-    }
-    fail("cannot create file", path_, error);
-#endif
-  }
-  opened_ = true;
-}
-
-void ReplacingFile::put(std::string_view bytes) {
-#ifdef _WIN32
-  out_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!*out_) fail("cannot write file", path_, errno);
-#else
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot write file", path_, errno);
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-#endif
-}
-
-void ReplacingFile::write(std::string_view text) {
-  if (!opened_) open();
-  if (line_end_ == "\n") return put(text);
-  converted_.clear();
-  append_with_line_ends(converted_, text, line_end_);
-  put(converted_);
-}
-
-void ReplacingFile::commit() {
-  if (!opened_) open();
-#ifdef _WIN32
-  out_->flush();
-  if (!*out_) fail("cannot write file", path_, errno);
-  out_->close();
-  if (!*out_) fail("cannot write file", path_, errno);
-  out_.reset();
-  std::error_code ec;
-  if (replaces_) fs::permissions(temp_, static_cast<fs::perms>(permissions_), ec);
-#else
-  if (replaces_) ::fchmod(fd_, static_cast<mode_t>(permissions_ & 07777));
-  const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0) fail("cannot write file", path_, errno);
-#endif
-  fs::rename(temp_, target_);
-  opened_ = false;
-}
-
-void write_text(const fs::path& path, std::string_view text, std::string_view line_end) {
-  write_text(path, std::span<const std::string_view>(&text, 1), line_end);
-}
-
-void write_text(const fs::path& path, std::span<const std::string_view> parts,
-                std::string_view line_end) {
-  ReplacingFile file(path, line_end);
-  for (const std::string_view text : parts) file.write(text);
-  file.commit();
 }
 
 }  // namespace velmora::subtitle

@@ -1,56 +1,28 @@
 #pragma once
 
+// Text files on disk: read whole, and replaced whole or not at all. What
+// differs between platforms in that sits in one file for each
+// (core/files_posix.cpp, core/files_win32.cpp), which CMake picks; decoding
+// (subtitle/text_decode.h) and the formats above it never see a path.
+
+#include <cstddef>
 #include <filesystem>
-#include <iosfwd>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
-namespace velmora::subtitle {
+#include "subtitle/text_decode.h"
 
-#ifdef _WIN32
-inline constexpr std::string_view kNativeLineEnd = "\r\n";
-#else
-inline constexpr std::string_view kNativeLineEnd = "\n";
-#endif
+namespace velmora::core {
 
-/// What decoding made of the bytes of a text file.
-struct DecodedText {
-  /// UTF-8; with LF line ends whenever an encoding read the bytes whole
-  /// (see decode_bytes).
-  std::string text;
-  /// ICU's name of the encoding the bytes were read in ("UTF-8", "GB18030",
-  /// "windows-1251", ...); empty when no encoding read them whole and the
-  /// undecodable bytes were dropped.
-  std::string encoding;
-  /// Bytes dropped because they formed no character.
-  size_t dropped_bytes = 0;
-};
-
-/// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
-/// UTF-32 or UTF-16 when the file starts with their byte order mark, else
-/// strict UTF-8 (a leading mark dropped); else UTF-8 with the undecodable
-/// bytes dropped when nearly all of the file is UTF-8; else strict GB18030
-/// or what the charset detector finds, whichever fits (a GB18030 reading that
-/// looks like Chinese stays); else UTF-8 with the undecodable bytes dropped
-/// and nothing else changed, line ends included (every reader takes CR,
-/// CR LF and LF alike).
-DecodedText decode_bytes(std::string_view bytes);
-
-/// The bytes read strictly in one encoding (an ICU converter name), a byte
-/// order mark dropped, with LF line ends. Throws std::invalid_argument for an
-/// encoding ICU does not know and std::runtime_error (a message for the
-/// user, naming the encoding and the first bad byte) for bytes it cannot read.
-DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding);
-
-/// decode_bytes(bytes).text
-std::string decode_text(std::string_view bytes);
+/// "\r\n" on Windows, "\n" elsewhere: the line end of the text files written.
+extern const std::string_view kNativeLineEnd;
 
 /// The whole file, decoded by decode_bytes or, given an encoding, by
 /// decode_bytes_as. Throws std::filesystem::filesystem_error (path and system
 /// message) when the file cannot be opened or read.
-DecodedText read_text(const std::filesystem::path& path, std::string_view encoding = {});
+subtitle::DecodedText read_text(const std::filesystem::path& path, std::string_view encoding = {});
 
 /// read_text(path).text
 std::string safe_read_text(const std::filesystem::path& path);
@@ -77,21 +49,6 @@ class ByteBuffer {
 /// read_text does.
 void read_file(const std::filesystem::path& path, ByteBuffer& bytes);
 
-/// Decoded text that may be a view of the bytes it came from.
-struct TextView {
-  /// UTF-8. When the bytes were UTF-8 already this is they themselves (a
-  /// leading byte order mark skipped) with their line ends as stored; every
-  /// reader takes CR, CR LF and LF alike. Otherwise it is `decoded.text`.
-  std::string_view text;
-  std::string encoding;
-  size_t dropped_bytes = 0;
-  DecodedText decoded;
-};
-
-/// decode_bytes (or decode_bytes_as, given an encoding) without copying the
-/// bytes when they are UTF-8 already. The result may point into `bytes`.
-TextView decode_view(std::string_view bytes, std::string_view encoding = {});
-
 /// A file that replaces `path` whole or not at all, written in pieces as
 /// they come: the pieces go to a temporary file beside it, which commit()
 /// renames over it; without commit() the temporary file is removed. Writing
@@ -116,8 +73,18 @@ class ReplacingFile {
   void commit();
 
  private:
+  // The open temporary file, as the platform holds it.
+  struct Output;
+  struct Close {
+    void operator()(Output* out) const;
+  };
+
   void open();
+  // The platform's steps: create the temporary file (and missing folders),
+  // write bytes to it, and close it with the permissions passed on.
+  void create_temporary();
   void put(std::string_view bytes);
+  void close_temporary();
 
   std::filesystem::path path_;
   std::string line_end_;
@@ -128,11 +95,7 @@ class ReplacingFile {
   bool expect_new_ = false;
   bool replaces_ = false;  // a file stands at the target: its permissions pass on
   unsigned permissions_ = 0;
-#ifdef _WIN32
-  std::unique_ptr<std::ofstream> out_;
-#else
-  int fd_ = -1;
-#endif
+  std::unique_ptr<Output, Close> out_;
 };
 
 /// Writes the text as UTF-8 without byte order mark, each LF as line_end,
@@ -146,4 +109,4 @@ void write_text(const std::filesystem::path& path, std::string_view text,
 void write_text(const std::filesystem::path& path, std::span<const std::string_view> parts,
                 std::string_view line_end = kNativeLineEnd);
 
-}  // namespace velmora::subtitle
+}  // namespace velmora::core

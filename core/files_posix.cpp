@@ -1,0 +1,133 @@
+// core/files.h on POSIX systems: file descriptors, so that a pipe is refused
+// without waiting and a temporary file is made exclusively.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "core/files.h"
+#include "core/files_platform.h"
+#include "core/input_paths.h"
+
+namespace velmora::core {
+namespace fs = std::filesystem;
+using files_detail::fail;
+
+const std::string_view kNativeLineEnd = "\n";
+const PathStyle kNativePathStyle = PathStyle::Posix;
+
+namespace {
+
+// Large buffers go into huge pages where the system offers them: each small
+// page of fresh memory costs a fault on its first touch, which for a film's
+// subtitles took longer than reading them.
+constexpr size_t kHugePage = size_t{2} << 20;
+
+void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(MADV_HUGEPAGE)
+  if (size < 2 * kHugePage) return;
+  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
+char* files_detail::allocate_large(size_t n, size_t& capacity) {
+  if (n < 2 * kHugePage) return nullptr;
+  capacity = (n + kHugePage - 1) / kHugePage * kHugePage;
+  char* p = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
+  if (p) advise_huge_pages(p, capacity);
+  return p;
+}
+
+void read_file(const fs::path& path, ByteBuffer& bytes) {
+  // O_NONBLOCK: opening a pipe must not wait for a writer; pipes and devices
+  // (which may never end) are refused once the descriptor says what it is.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail("cannot open file", path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
+  if (S_ISDIR(st.st_mode)) fail("cannot read a folder as a file", path, EISDIR);
+  if (!S_ISREG(st.st_mode)) fail("cannot read what is not a file", path, ENOTSUP);
+  // One byte more than the size: a file that grew since shows at once, and
+  // one without a size (some virtual files) grows the buffer.
+  size_t room = static_cast<size_t>(st.st_size) + 1;
+  size_t used = 0;
+  char* p = bytes.resize_for_overwrite(room);
+  for (;;) {
+    if (used == room) {
+      room = room * 2 + 4096;
+      p = bytes.resize_for_overwrite(room);
+    }
+    const ssize_t got = ::read(fd, p + used, room - used);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot read file", path, errno);
+    }
+    if (got == 0) break;
+    used += static_cast<size_t>(got);
+  }
+  bytes.resize_for_overwrite(used);
+}
+
+struct ReplacingFile::Output {
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+};
+
+void ReplacingFile::Close::operator()(Output* out) const { delete out; }
+
+void ReplacingFile::create_temporary() {
+  // Missing folders are made only when the file cannot be created without
+  // them: an output folder that is there costs no look.
+  if (!out_) out_.reset(new Output);
+  bool made_folders = false;
+  for (;;) {
+    temp_ = files_detail::temporary_name(target_);
+    out_->fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out_->fd >= 0) break;
+    const int error = errno;
+    if (error == EEXIST) continue;
+    if (error == ENOENT && !made_folders && target_.has_parent_path()) {
+      fs::create_directories(target_.parent_path());
+      made_folders = true;
+      continue;
+    }
+    fail("cannot create file", path_, error);
+  }
+}
+
+void ReplacingFile::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(out_->fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write file", path_, errno);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void ReplacingFile::close_temporary() {
+  if (replaces_) ::fchmod(out_->fd, static_cast<mode_t>(permissions_ & 07777));
+  const int closed = ::close(out_->fd);
+  out_->fd = -1;
+  if (closed != 0) fail("cannot write file", path_, errno);
+}
+
+}  // namespace velmora::core

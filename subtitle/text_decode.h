@@ -1,0 +1,59 @@
+#pragma once
+
+// The bytes of a text file to UTF-8 text. Nothing here touches the disk:
+// core/files.h reads and writes the files.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace velmora::subtitle {
+
+/// What decoding made of the bytes of a text file.
+struct DecodedText {
+  /// UTF-8; with LF line ends whenever an encoding read the bytes whole
+  /// (see decode_bytes).
+  std::string text;
+  /// ICU's name of the encoding the bytes were read in ("UTF-8", "GB18030",
+  /// "windows-1251", ...); empty when no encoding read them whole and the
+  /// undecodable bytes were dropped.
+  std::string encoding;
+  /// Bytes dropped because they formed no character.
+  size_t dropped_bytes = 0;
+};
+
+/// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
+/// UTF-32 or UTF-16 when the file starts with their byte order mark, else
+/// strict UTF-8 (a leading mark dropped); else UTF-8 with the undecodable
+/// bytes dropped when nearly all of the file is UTF-8; else strict GB18030
+/// or what the charset detector finds, whichever fits (a GB18030 reading that
+/// looks like Chinese stays); else UTF-8 with the undecodable bytes dropped
+/// and nothing else changed, line ends included (every reader takes CR,
+/// CR LF and LF alike).
+DecodedText decode_bytes(std::string_view bytes);
+
+/// The bytes read strictly in one encoding (an ICU converter name), a byte
+/// order mark dropped, with LF line ends. Throws std::invalid_argument for an
+/// encoding ICU does not know and std::runtime_error (a message for the
+/// user, naming the encoding and the first bad byte) for bytes it cannot read.
+DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding);
+
+/// decode_bytes(bytes).text
+std::string decode_text(std::string_view bytes);
+
+/// Decoded text that may be a view of the bytes it came from.
+struct TextView {
+  /// UTF-8. When the bytes were UTF-8 already this is they themselves (a
+  /// leading byte order mark skipped) with their line ends as stored; every
+  /// reader takes CR, CR LF and LF alike. Otherwise it is `decoded.text`.
+  std::string_view text;
+  std::string encoding;
+  size_t dropped_bytes = 0;
+  DecodedText decoded;
+};
+
+/// decode_bytes (or decode_bytes_as, given an encoding) without copying the
+/// bytes when they are UTF-8 already. The result may point into `bytes`.
+TextView decode_view(std::string_view bytes, std::string_view encoding = {});
+
+}  // namespace velmora::subtitle
