@@ -73,7 +73,7 @@ void App::convert_all() {
     } end_pacing{*this};
     for (size_t i = 0; i < input_files.size(); ++i) {
       const core::FileResult result = core::convert_file(input_files[i], outputs[i], job, work);
-      (result.ok ? ok : fail) += 1;
+      (result.ok() ? ok : fail) += 1;
       for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
     }
   }
