@@ -35,7 +35,7 @@ constexpr Area kAreas[] = {
     {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）", false, 0, 8},
     {".bilingual", "双语字幕", false, 0, 8},
     {".tpl", "模板", false, 0, 8},
-    {".ops", nullptr, false, 0, 8, true},
+    {".ops", nullptr, false, 0, 4, true},
     {".log_frame", "日志", true, 0, 10, true},
 };
 
@@ -268,7 +268,8 @@ void App::_build_ui() {
   // Area 7: commands.
   area(kAreas[6]);
   // The progress row is packed first, at the bottom: the buttons take the
-  // row above it.
+  // row above it. It sits close to them, so that the areas above lose as
+  // little height as can be.
   t.call({"ttk::frame", ".ops.progress"});
   t.call({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-mode", "determinate",
           "-maximum", 1, "-value", 0});
@@ -276,7 +277,7 @@ void App::_build_ui() {
   t.call({"pack", progress_text, "-side", "right", "-padx", Words{8, 0}});
   t.call({"pack", progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
   t.call(
-      {"pack", ".ops.progress", "-side", "bottom", "-fill", "x", "-padx", 6, "-pady", Words{6, 0}});
+      {"pack", ".ops.progress", "-side", "bottom", "-fill", "x", "-padx", 6, "-pady", Words{2, 0}});
   button(btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
   button(btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
   command("poll_batch", [this] { _poll_batch(); });
