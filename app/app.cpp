@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/batch_run.h"
+
 namespace velmora {
 
 namespace {
@@ -45,6 +47,16 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
 }
 
 App::~App() {
+  // A batch still running stops after its files in progress, which are
+  // written whole; its other results have no window left to go to.
+  if (batch_ && !batch_->poll_id.empty()) {
+    try {
+      interp.call({"after", "cancel", batch_->poll_id});
+    } catch (...) {
+      // The interpreter is going too; the poll goes with it.
+    }
+  }
+  batch_.reset();
   interp.set_command_error_sink(nullptr);
   for (const auto& name : commands_) Tcl_DeleteCommand(interp.get(), name.c_str());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -48,7 +47,14 @@ class App {
   void select_ass_template();
   void clear_inputs();
   void log(const std::string& msg);
+  /// Starts converting every input on worker threads and returns; the log,
+  /// the progress bar and the final box follow as files finish.
   void convert_all();
+  /// Lets the files in progress finish and converts no others.
+  void stop_batch();
+  /// Serves the event loop until the running batch, if any, has ended and
+  /// shown its final box.
+  void wait_for_batch();
   void save_current_as_template();
   void open_preview_window();
 
@@ -135,6 +141,10 @@ class App {
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
   const std::string cmb_bilingual_style = ".bilingual.cmb_style";
   const std::string txt_log = ".log_frame.txt_log";
+  const std::string btn_convert = ".ops.convert";
+  const std::string btn_stop = ".ops.stop";
+  const std::string progress_bar = ".ops.progress.bar";
+  const std::string progress_text = ".ops.progress.text";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";
   const std::string below_scroll = ".bottom";
@@ -221,17 +231,15 @@ class App {
   };
   std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
-  /// While a batch runs, the log is redrawn at most every so often (see
-  /// convert_all): the earliest time of the next redraw, and whether lines
-  /// wait for it.
-  /// No default member initializers: clang then takes the nested struct for
-  /// not default-constructible inside std::optional; emplace() value-
-  /// initializes it (waiting false).
-  struct LogPacing {
-    std::chrono::steady_clock::time_point next;
-    bool waiting;
-  };
-  std::optional<LogPacing> log_pacing_;
+  /// The batch that is running, if any (app/batch.cpp).
+  struct BatchRun;
+  std::unique_ptr<BatchRun> batch_;
+  /// Takes the results that are ready into the log and the progress bar;
+  /// ends the batch after the last.
+  void _poll_batch();
+  /// Disables the settings controls (remembering each one's state) or gives
+  /// them back the states they had.
+  void _lock_controls_for_batch(bool lock);
   // Kept between redraws: starting libass scans the fonts.
   std::shared_ptr<exact_preview::Renderer> exact_renderer_;
   /// The family of the font file the renderer was given, if any.

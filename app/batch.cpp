@@ -1,11 +1,22 @@
 #include "core/batch.h"
 
+#include <tcl.h>
+#include <tk.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <thread>
 
 #include "app/app.h"
+#include "app/batch_run.h"
 #include "app/template_settings.h"
 #include "core/input_paths.h"
 #include "core/report.h"
+#include "core/run_batch.h"
 #include "subtitle/ass_writer.h"
 #include "core/files.h"
 #include "subtitle/unicode_text.h"
@@ -13,7 +24,17 @@
 
 namespace velmora {
 
+namespace {
+
+// How often the window takes the results that are ready.
+constexpr int kPollMs = 20;
+
+std::string command_name(const std::string& name) { return "::velmora::cmd::" + name; }
+
+}  // namespace
+
 void App::convert_all() {
+  if (batch_) return;
   if (input_files.empty()) {
     dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
     return;
@@ -38,46 +59,180 @@ void App::convert_all() {
   const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
   if (wrap_cfg.enabled) job.wrap = wrap_cfg;
   job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
-  job.txt_timing = [this] {
-    return core::TxtTiming{per_line_sec.as_real(), gap_sec.as_real(), start_offset.as_real()};
+  // Workers never read a setting (that is Tcl): the timing is read here, and
+  // a duration that is no number fails each TXT file, as reading it there would.
+  std::optional<core::TxtTiming> timing;
+  std::string timing_error;
+  try {
+    timing = core::TxtTiming{per_line_sec.as_real(), gap_sec.as_real(), start_offset.as_real()};
+  } catch (const std::exception& e) {
+    timing_error = e.what();
+  }
+  job.txt_timing = [timing, timing_error] {
+    if (!timing) throw std::runtime_error(timing_error);
+    return *timing;
   };
 
   if (!subtitle::is_blank(external_font_path.text()))
     log("[字体] 当前已选择外部字体：" + external_font_path.text() + "（导出将写入字体名：" +
         font_name.text() + "）");
 
-  int ok = 0;
-  int fail = 0;
-  std::vector<core::PlannedOutput> outputs =
-      core::plan_outputs(input_files, output_dir, core::kNativePathStyle, core::file_keys());
-  core::mark_new_outputs(outputs);
-  core::Workspace work;
-  {
-    // A redraw after every line took longer than converting a small file:
-    // lines that come quickly are shown together, at most 50 ms late, and
-    // all of them before the final box.
-    log_pacing_.emplace();
-    struct EndPacing {
-      App& app;
-      ~EndPacing() {
-        const bool waiting = app.log_pacing_->waiting;
-        app.log_pacing_.reset();
-        if (!waiting) return;
-        try {
-          app.interp.call({app.txt_log, "see", "end"});
-          app.interp.update_idletasks();
-        } catch (...) {
-          // The window is going; nothing is left to show.
-        }
+  batch_ = std::make_unique<BatchRun>();
+  BatchRun& run = *batch_;
+  run.total = input_files.size();
+  try {
+    _lock_controls_for_batch(true);
+    interp.call({btn_stop, "configure", "-state", "normal"});
+    interp.call(
+        {progress_bar, "configure", "-maximum", static_cast<long long>(run.total), "-value", 0});
+    interp.call({progress_text, "configure", "-text", "已完成 0 / " + std::to_string(run.total)});
+  } catch (...) {
+    // Nothing has started: the window is left as it was.
+    _lock_controls_for_batch(false);
+    batch_.reset();
+    throw;
+  }
+  // One core is left to the window, so that it stays quick to answer.
+  const unsigned workers = std::max(2u, std::thread::hardware_concurrency()) - 1;
+  run.thread = std::jthread([&run, inputs = input_files, dir = output_dir, job = std::move(job),
+                             workers](std::stop_token stop) {
+    std::string failure;
+    try {
+      core::run_batch(
+          inputs, dir, job, workers,
+          [&run](const core::FileResult& result) {
+            std::lock_guard lock(run.mutex);
+            run.ready.push_back(result);
+          },
+          stop);
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::lock_guard lock(run.mutex);
+    run.failure = std::move(failure);
+    run.finished = true;
+  });
+  run.poll_id = interp.call({"after", kPollMs, command_name("poll_batch")});
+}
+
+void App::stop_batch() {
+  if (!batch_) return;
+  batch_->thread.request_stop();
+  interp.call({btn_stop, "configure", "-state", "disabled"});
+}
+
+void App::wait_for_batch() {
+  while (batch_) Tcl_DoOneEvent(TCL_ALL_EVENTS);
+}
+
+void App::_poll_batch() {
+  if (!batch_) return;
+  BatchRun& run = *batch_;
+  if (!Tk_MainWindow(interp.get())) {
+    // The window is gone: nothing is left to show the rest in.
+    batch_.reset();
+    return;
+  }
+  // Armed first: should showing a result fail, the next poll still comes
+  // and the batch still ends.
+  run.poll_id = interp.call({"after", kPollMs, command_name("poll_batch")});
+  // A burst of quick files is shown a slice at a time, so that the window
+  // answers between slices.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
+  const bool has_log = interp.call({"winfo", "exists", txt_log}) == "1";
+  bool finished = false;
+  std::string failure;
+  const size_t shown_before = run.shown;
+  for (;;) {
+    std::optional<core::FileResult> result;
+    {
+      std::lock_guard lock(run.mutex);
+      if (run.ready.empty()) {
+        finished = run.finished;
+        failure = run.failure;
+        break;
       }
-    } end_pacing{*this};
-    for (size_t i = 0; i < input_files.size(); ++i) {
-      const core::FileResult result = core::convert_file(input_files[i], outputs[i], job, work);
-      (result.ok ? ok : fail) += 1;
-      for (const core::ReportLine& line : core::report_lines(result)) log(line.text);
+      result = std::move(run.ready.front());
+      run.ready.pop_front();
+    }
+    ++run.shown;
+    switch (result->state) {
+      case core::FileResult::State::Converted:
+        ++run.ok;
+        break;
+      case core::FileResult::State::Failed:
+        ++run.fail;
+        break;
+      case core::FileResult::State::NotConverted:
+        ++run.not_converted;
+        break;
+    }
+    // Lines are drawn when the window is next idle, not one by one.
+    for (const core::ReportLine& line : core::report_lines(*result)) {
+      if (has_log)
+        interp.call({txt_log, "insert", "end", line.text + "\n"});
+      else
+        log(line.text);
+    }
+    if (std::chrono::steady_clock::now() >= until) break;
+  }
+  if (run.shown != shown_before) {
+    if (has_log) interp.call({txt_log, "see", "end"});
+    // Inputs a stop left alone are not done: the bar does not count them.
+    const int done = run.ok + run.fail;
+    interp.call({progress_bar, "configure", "-value", done});
+    interp.call({progress_text, "configure", "-text",
+                 "已完成 " + std::to_string(done) + " / " + std::to_string(run.total)});
+  }
+  if (!finished) return;
+
+  interp.call({"after", "cancel", run.poll_id});
+  run.poll_id.clear();
+  if (run.thread.joinable()) run.thread.join();
+  if (!failure.empty()) log("[错误] " + failure);
+  // Inputs the batch never reached are not converted either.
+  const int ok = run.ok, fail = run.fail;
+  const int not_converted = run.not_converted + static_cast<int>(run.total - run.shown);
+  _lock_controls_for_batch(false);
+  interp.call({btn_stop, "configure", "-state", "disabled"});
+  if (has_log) interp.call({txt_log, "see", "end"});
+  interp.update_idletasks();
+  batch_.reset();
+  if (not_converted > 0)
+    dialogs->info("已停止", core::summary_line(ok, fail, not_converted));
+  else
+    dialogs->info("完成", core::summary_line(ok, fail));
+}
+
+void App::_lock_controls_for_batch(bool lock) {
+  BatchRun& run = *batch_;
+  if (!lock) {
+    for (const auto& [path, state] : run.locked)
+      if (interp.call({"winfo", "exists", path}) == "1")
+        interp.call({path, "configure", "-state", state});
+    run.locked.clear();
+    return;
+  }
+  // Every control that changes a setting, the inputs, the output folder or
+  // the template. The log, the preview and saving a template stay open.
+  static const std::set<std::string> kinds{
+      "TButton", "TCheckbutton", "TRadiobutton", "TEntry",      "TSpinbox", "TCombobox",
+      "Listbox", "Button",       "Checkbutton",  "Radiobutton", "Entry",    "Spinbox"};
+  const std::set<std::string> open{btn_stop, ".ops.preview", ".tpl.save"};
+  std::vector<std::string> pending{root};
+  while (!pending.empty()) {
+    const std::string path = std::move(pending.back());
+    pending.pop_back();
+    for (std::string child : interp.split_list(interp.call({"winfo", "children", path}))) {
+      const std::string kind = interp.call({"winfo", "class", child});
+      if (kind == "Toplevel") continue;  // the preview window
+      if (kinds.contains(kind) && !open.contains(child)) {
+        run.locked.emplace_back(child, interp.call({child, "cget", "-state"}));
+        interp.call({child, "configure", "-state", "disabled"});
+      }
+      pending.push_back(std::move(child));
     }
   }
-  dialogs->info("完成", core::summary_line(ok, fail));
 }
 
 std::string App::_build_header_using_template() {

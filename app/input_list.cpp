@@ -72,6 +72,7 @@ std::vector<std::string> App::_parse_drop_paths(const std::string& data) {
 }
 
 void App::_on_drop_files(const std::string& data) {
+  if (batch_) return;  // the list stays as the running batch took it
   try {
     const auto paths = _parse_drop_paths(data);
     if (paths.empty()) {
@@ -119,6 +120,7 @@ void App::_refresh_input_label() {
 }
 
 void App::select_input_files() {
+  if (batch_) return;  // Ctrl+O while a batch runs
   const auto paths =
       dialogs->open_files("选择输入字幕文件（TXT / SRT / ASS，可多选）", kSubtitleTypes);
   if (paths.empty()) return;
@@ -140,6 +142,7 @@ constexpr size_t kMaxDeleteRuns = 32;
 }  // namespace
 
 void App::remove_selected_inputs() {
+  if (batch_) return;  // the Delete key while a batch runs
   std::vector<size_t> selected;
   for (const auto& index : interp.split_list(interp.call({lst_inputs, "curselection"})))
     selected.push_back(std::stoul(index));

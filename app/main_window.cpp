@@ -32,7 +32,7 @@ constexpr Area kAreas[] = {
     {".wrap_frame", "导出自动折行（在导出的 ASS 中插入 \\N）", false, 0, 8},
     {".bilingual", "双语字幕", false, 0, 8},
     {".tpl", "模板", false, 0, 8},
-    {".ops", nullptr, false, 0, 8, true},
+    {".ops", nullptr, false, 0, 4, true},
     {".log_frame", "日志", true, 0, 10, true},
 };
 
@@ -48,7 +48,8 @@ void App::_build_ui() {
   // part below is packed first: when the window is short, the column gives
   // up its height, not the buttons and the log. When it is tall, both take
   // half the height to spare, which areas 2 and 7 take in turn.
-  scroll_view_ = std::make_unique<tk::ScrollView>(t, scroll_view, ".scroll_body", "::velmora::cmd::");
+  scroll_view_ =
+      std::make_unique<tk::ScrollView>(t, scroll_view, ".scroll_body", "::velmora::cmd::");
   std::vector<std::string> scrolled;
   auto area = [&](const Area& a) {
     if (a.below_scroll && t.call({"winfo", "exists", below_scroll}) == "0") {
@@ -263,11 +264,26 @@ void App::_build_ui() {
 
   // Area 7: commands.
   area(kAreas[6]);
-  button(".ops.convert", "开始转换", command("convert_all", [this] { convert_all(); }));
+  // The progress row is packed first, at the bottom: the buttons take the
+  // row above it. It sits close to them, so that the areas above lose as
+  // little height as can be.
+  t.call({"ttk::frame", ".ops.progress"});
+  t.call({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-mode", "determinate",
+          "-maximum", 1, "-value", 0});
+  label(progress_text, "");
+  t.call({"pack", progress_text, "-side", "right", "-padx", Words{8, 0}});
+  t.call({"pack", progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
+  t.call(
+      {"pack", ".ops.progress", "-side", "bottom", "-fill", "x", "-padx", 6, "-pady", Words{2, 0}});
+  button(btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
+  button(btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
+  command("poll_batch", [this] { _poll_batch(); });
+  t.call({btn_stop, "configure", "-state", "disabled"});
   button(".ops.clear", "清空列表", clear);
   button(".ops.preview", "打开预览窗口",
          command("open_preview_window", [this] { open_preview_window(); }));
-  for (const char* b : {".ops.convert", ".ops.clear", ".ops.preview"})
+  for (const std::string& b :
+       {btn_convert, btn_stop, std::string(".ops.clear"), std::string(".ops.preview")})
     t.call({"pack", b, "-side", "left", "-padx", 6});
 
   // Area 8: log.
@@ -322,8 +338,8 @@ void App::_fit_to_screen() {
   int natural_w = number({"winfo", "reqwidth", root});
   const int natural_h = number({"winfo", "reqheight", root});
   if (natural_h > limit_h)
-    natural_w = std::max(natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) +
-                                        scroll_view_->bar_width());
+    natural_w = std::max(
+        natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) + scroll_view_->bar_width());
   const int w = std::max(1, std::min(std::max(900, natural_w), limit_w));
   const int h = std::max(1, std::min(std::max(950, natural_h), limit_h));
   t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
@@ -366,16 +382,8 @@ void App::log(const std::string& msg) {
     return;
   }
   interp.call({txt_log, "insert", "end", msg + "\n"});
-  if (log_pacing_ && std::chrono::steady_clock::now() < log_pacing_->next) {
-    log_pacing_->waiting = true;
-    return;
-  }
   interp.call({txt_log, "see", "end"});
   interp.update_idletasks();
-  if (log_pacing_) {
-    log_pacing_->next = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-    log_pacing_->waiting = false;
-  }
 }
 
 namespace {

@@ -53,6 +53,7 @@ TEST_F(WriteFaultTest, FullDiskKeepsTheDefaultTemplateAndOldOutputs) {
   {
     SmallDisk disk(300);
     app->convert_all();
+    app->wait_for_batch();
   }
   const std::string log = log_text();
   EXPECT_NE(std::string::npos, log.find("[警告] 自动保存默认模板失败：")) << log;

@@ -51,6 +51,7 @@ void BM_WindowBatch(benchmark::State& state) {
     calls->clear();
     state.ResumeTiming();
     app.convert_all();
+    app.wait_for_batch();
     state.PauseTiming();
     if (calls->empty() || calls->back().text != velmora::core::summary_line(
                                                     static_cast<int>(app.input_files.size()), 0))

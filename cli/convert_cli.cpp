@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -15,6 +14,7 @@
 #include "core/batch.h"
 #include "core/input_paths.h"
 #include "core/report.h"
+#include "core/run_batch.h"
 #include "core/template_job.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
@@ -295,42 +295,6 @@ Plan plan(const Options& o) {
   return p;
 }
 
-// Converts every input on `jobs` threads and hands each result to `report`
-// in input order, as soon as it and every one before it are done, so that an
-// interrupted run has reported every file it finished in order.
-template <typename Report>
-void convert(const Plan& p, const std::vector<core::PlannedOutput>& outputs, unsigned jobs,
-             Report&& report) {
-  const size_t n = p.inputs.size();
-  std::vector<std::optional<core::FileResult>> done(n);
-  std::mutex mutex;
-  size_t next = 0;
-  size_t reported = 0;
-  auto worker = [&] {
-    core::Workspace work;
-    for (;;) {
-      size_t i;
-      {
-        std::lock_guard lock(mutex);
-        if (next == n) return;
-        i = next++;
-      }
-      core::FileResult result = core::convert_file(p.inputs[i], outputs[i], p.job, work);
-      std::lock_guard lock(mutex);
-      done[i] = std::move(result);
-      for (; reported < n && done[reported]; ++reported) {
-        report(*done[reported]);
-        done[reported].reset();
-      }
-    }
-  };
-  jobs = static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(jobs, n)));
-  std::vector<std::thread> threads;
-  for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(worker);
-  worker();
-  for (auto& t : threads) t.join();
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -364,13 +328,12 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
   p.job.own_input =
       o.in_place ? core::BatchJob::OwnInput::Replace : core::BatchJob::OwnInput::Refuse;
-  std::vector<core::PlannedOutput> outputs =
-      core::plan_outputs(p.inputs, o.output, core::kNativePathStyle, core::file_keys());
-  core::mark_new_outputs(outputs);
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
-  convert(p, outputs, jobs, [&](const core::FileResult& r) {
-    (r.ok ? ok : fail) += 1;
+  // Each file's lines come as soon as it and every file before it are done,
+  // so that an interrupted run has reported every file it finished in order.
+  core::run_batch(p.inputs, o.output, p.job, jobs, [&](const core::FileResult& r) {
+    (r.ok() ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(r)) {
       const bool done = line.kind == core::ReportLine::Kind::Done;
       if (o.quiet && done) continue;

@@ -150,7 +150,7 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
       SCOPED_TRACE(in + " / " + job->style_name);
       const velmora::core::FileResult r =
           velmora::core::convert_file(in, velmora::core::from_fs_path(out), *job);
-      ASSERT_TRUE(r.ok) << r.error;
+      ASSERT_TRUE(r.ok()) << r.error;
       std::string doc = velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path));
       std::unique_ptr<ASS_Track, decltype(&ass_free_track)> track(
           ass_read_memory(library.get(), doc.data(), doc.size(), nullptr), ass_free_track);

@@ -47,10 +47,6 @@ std::string reason(const std::exception& e) {
   return e.what();
 }
 
-std::string play_res_text(const subtitle::PlayRes& r) {
-  return std::to_string(r.x) + "x" + std::to_string(r.y);
-}
-
 }  // namespace
 
 subtitle::AssHeaderValues default_custom_style(std::string style_name) {
@@ -265,26 +261,26 @@ class WriteFailure : public std::runtime_error {
 
 FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job,
                         Workspace& work) {
+  using Warning = FileWarning::Kind;
   FileResult result;
   result.in_path = in_path;
   result.out_path = out.path;
   if (out.is_input && job.own_input == BatchJob::OwnInput::Refuse) {
-    // Only velmora-convert refuses; its option says how to allow it.
-    result.error = "输出会替换这个输入文件本身，未转换（要替换请加 --in-place）";
+    result.failure = FileResult::Failure::WouldReplaceInput;
     return result;
   }
   if (out.renamed_from)
-    result.warnings.push_back("输出名与同批的 " + path_for_log(out.kept_for) + " 相同，未覆盖 " +
-                              path_for_log(*out.renamed_from) + "，改存为 " +
-                              path_for_log(out.path));
+    result.warnings.push_back({.kind = Warning::OutputRenamed,
+                               .kept_for = out.kept_for,
+                               .renamed_from = *out.renamed_from});
   try {
     // The whole input is read before the output is touched: an ASS input in
     // the output folder may be the file it is replaced by.
     read_file(to_fs_path(in_path), work.input);
     const subtitle::TextView text = subtitle::decode_view(work.input.view(), job.encoding);
     if (text.dropped_bytes)
-      result.warnings.push_back("解码时丢弃了 " + std::to_string(text.dropped_bytes) +
-                                " 个无法识别的字节：" + path_for_log(in_path));
+      result.warnings.push_back(
+          {.kind = Warning::BytesDropped, .dropped_bytes = text.dropped_bytes});
     const std::string extension = extension_of(in_path);
 
     ReplacingFile file(to_fs_path(result.out_path));
@@ -293,8 +289,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       try {
         step();
       } catch (const std::exception& e) {
-        // The line names the input; say which file could not be written.
-        throw WriteFailure("无法写入 " + path_for_log(result.out_path) + "：" + reason(e));
+        throw WriteFailure(reason(e));
       }
     };
     std::string& chunk = work.output;
@@ -312,20 +307,18 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     });
     if (extension == ".ass" && job.play_res)
       if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
-        result.warnings.push_back("输入脚本的分辨率 " + play_res_text(*own) + " 与输出的 " +
-                                  play_res_text(*job.play_res) +
-                                  " 不同，其特效标签中的位置和大小仍按 " + play_res_text(*own) +
-                                  "：" + path_for_log(in_path));
+        result.warnings.push_back(
+            {.kind = Warning::PlayResDiffers, .input_res = *own, .output_res = *job.play_res});
     if (out.is_input && job.own_input == BatchJob::OwnInput::ReplaceWithWarning)
-      result.warnings.push_back("输入文件就在输出目录中，已先读取，再由其转换结果替换：" +
-                                path_for_log(in_path));
+      result.warnings.push_back({.kind = Warning::OwnInputReplaced});
     result.empty_events = !any_event;
     put([&] {
       file.write(chunk);
       file.commit();
     });
-    result.ok = true;
+    result.state = FileResult::State::Converted;
   } catch (const WriteFailure& e) {
+    result.failure = FileResult::Failure::Output;
     result.error = e.what();
   } catch (const std::exception& e) {
     result.error = reason(e);

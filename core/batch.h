@@ -51,16 +51,51 @@ struct BatchJob {
   std::string encoding;
 };
 
+/// Something the user should know of a file that was written. Only the
+/// values are kept here; core/report.* says it in words.
+struct FileWarning {
+  enum class Kind {
+    /// Its own output name was kept for another input of the batch.
+    OutputRenamed,
+    /// Decoding dropped bytes that were no text.
+    BytesDropped,
+    /// An ASS input states another PlayRes than the output's.
+    PlayResDiffers,
+    /// The input was its own output: read first, then replaced.
+    OwnInputReplaced,
+  };
+  Kind kind{};
+  /// OutputRenamed: the input the name was kept for, and that name.
+  std::string kept_for{}, renamed_from{};
+  /// BytesDropped: how many.
+  size_t dropped_bytes = 0;
+  /// PlayResDiffers: the input's and the output's.
+  subtitle::PlayRes input_res{}, output_res{};
+  bool operator==(const FileWarning&) const = default;
+};
+
 /// What became of one input.
 struct FileResult {
+  enum class State {
+    Converted,
+    Failed,
+    /// The batch was stopped before this input: nothing was read or written.
+    NotConverted,
+  };
+  /// What failed, when Failed.
+  enum class Failure {
+    Input,              // reading or converting it; `error` says why
+    Output,             // writing its output; `error` says why
+    WouldReplaceInput,  // its output is the input itself, and the job refuses that
+  };
   std::string in_path;
   std::string out_path;
-  bool ok = false;
+  State state = State::Failed;
+  Failure failure = Failure::Input;
+  std::string error;          // the cause of an Input or Output failure
   bool empty_events = false;  // written all the same, header only
-  std::string error;          // when !ok
-  /// What the user should know of a file that was written (each shown
-  /// after "[警告] ").
-  std::vector<std::string> warnings;
+  std::vector<FileWarning> warnings;
+  bool ok() const { return state == State::Converted; }
 };
 
 /// The header values of the custom style the window starts with (its

@@ -12,6 +12,7 @@
 
 #include "core/files.h"
 #include "core/input_paths.h"
+#include "core/report.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/text_decode.h"
@@ -191,17 +192,20 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
     const std::vector<std::string> inputs{in};
     const FileResult r = convert_file(
         in, plan_outputs(inputs, path("out"), kNativePathStyle, file_keys()).at(0), job);
-    EXPECT_EQ(c.ok, r.ok) << r.error;
+    EXPECT_EQ(c.ok, r.ok()) << r.error;
     EXPECT_EQ(in, r.out_path);
     // Written with the platform's line ends.
     std::string now = testing_support::read_bytes(root / "out" / "s.ass");
     std::erase(now, '\r');
     if (c.ok) {
-      EXPECT_EQ(c.warnings, r.warnings);
+      std::vector<std::string> warnings;
+      for (const FileWarning& w : r.warnings) warnings.push_back(warning_text(r, w));
+      EXPECT_EQ(c.warnings, warnings);
       EXPECT_EQ(0u, now.find(job.header));
       EXPECT_NE(std::string::npos, now.find(",Default,,0,0,0,,{\\pos(640,360)}hi"));
     } else {
-      EXPECT_EQ("输出会替换这个输入文件本身，未转换（要替换请加 --in-place）", r.error);
+      EXPECT_EQ("[失败] " + in + ": 输出会替换这个输入文件本身，未转换（要替换请加 --in-place）",
+                report_lines(r).at(0).text);
       EXPECT_EQ(script, now);
     }
   }
@@ -213,13 +217,15 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
 // from its decoded text, whatever its line ends and whatever file the same
 // memory held before.
 TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
-  std::string srt, txt, ass = "[Script Info]\r\n\r\n[Events]\r\nFormat: Layer, Start, End, "
-                              "Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
+  std::string srt, txt,
+      ass =
+          "[Script Info]\r\n\r\n[Events]\r\nFormat: Layer, Start, End, "
+          "Style, Name, MarginL, MarginR, MarginV, Effect, Text\r\n";
   for (int i = 0; i < 12000; ++i) {
     const std::string n = std::to_string(i);
     const std::string line = i % 3 ? "字幕第 " + n + " 句，足够长的中文" : "<i>line " + n + "</i>";
-    srt += n + "\r\n00:" + std::to_string(10 + i % 50) + ":01,000 --> 00:" +
-           std::to_string(10 + i % 50) + ":02,500\r\n" + line + "\r\n\r\n";
+    srt += n + "\r\n00:" + std::to_string(10 + i % 50) +
+           ":01,000 --> 00:" + std::to_string(10 + i % 50) + ":02,500\r\n" + line + "\r\n\r\n";
     txt += line + " \r\n";
     ass += "Dialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,," + line + "\r\n";
   }
@@ -255,10 +261,9 @@ TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
     PlannedOutput out;
     out.path = path(std::string("out/") + f.name + ".ass");
     const FileResult r = convert_file(in, out, job, work);
-    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(r.ok()) << r.error;
     EXPECT_FALSE(r.empty_events);
-    const std::string events =
-        make_events(extension_of(in), subtitle::decode_text(f.bytes), job);
+    const std::string events = make_events(extension_of(in), subtitle::decode_text(f.bytes), job);
     EXPECT_EQ(with_ends(job.header + events, "\n"),
               with_ends(testing_support::read_bytes(to_fs_path(out.path)), "\n"));
   }
@@ -286,8 +291,10 @@ TEST_F(BatchFiles, AWriteThatFailsHalfwayKeepsThePreviousOutput) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, old_handler);
 
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(0u, r.error.find("无法写入 " + path("out/a.ass") + "："));
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(FileResult::Failure::Output, r.failure);
+  EXPECT_EQ(0u, report_lines(r).at(0).text.find("[失败] " + path("in/a.srt") + ": 无法写入 " +
+                                                path("out/a.ass") + "："));
   EXPECT_EQ("old output\n", testing_support::read_bytes(root / "out" / "a.ass"));
   EXPECT_EQ(1, std::distance(fs::directory_iterator(root / "out"), fs::directory_iterator()));
 }
@@ -305,7 +312,8 @@ TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
   std::vector<std::string> inputs;
   for (const char* name : {"kept", "linked", "fresh", "late"})
     inputs.push_back(path("in/" + std::string(name) + ".txt"));
-  std::vector<PlannedOutput> plan = plan_outputs(inputs, path("out"), kNativePathStyle, file_keys());
+  std::vector<PlannedOutput> plan =
+      plan_outputs(inputs, path("out"), kNativePathStyle, file_keys());
   mark_new_outputs(plan);
   std::vector<bool> known_new;
   for (const PlannedOutput& p : plan) known_new.push_back(p.known_new);
@@ -316,7 +324,7 @@ TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
   job.style_name = "S";
   Workspace work;
   for (size_t i = 0; i < inputs.size(); ++i)
-    EXPECT_TRUE(convert_file(inputs[i], plan[i], job, work).ok) << inputs[i];
+    EXPECT_TRUE(convert_file(inputs[i], plan[i], job, work).ok()) << inputs[i];
   const std::string converted = "Dialogue: 0,0:00:00.00,0:00:03.00,S,,0,0,0,,line\n";
   for (const char* name : {"kept.ass", "fresh.ass", "late.ass"})
     EXPECT_EQ(converted, testing_support::read_bytes(root / "out" / name)) << name;
@@ -329,7 +337,7 @@ TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
   std::vector<PlannedOutput> deeper = plan_outputs(inputs, path("new/deeper"));
   mark_new_outputs(deeper);
   EXPECT_TRUE(deeper[0].known_new);
-  EXPECT_TRUE(convert_file(inputs[0], deeper[0], job, work).ok);
+  EXPECT_TRUE(convert_file(inputs[0], deeper[0], job, work).ok());
   EXPECT_EQ(converted, testing_support::read_bytes(root / "new" / "deeper" / "kept.ass"));
 }
 #endif
@@ -384,9 +392,11 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   // UTF-8 cut off inside its last character.
   const std::string cut = put("cut.srt", "1\n00:00:01,000 --> 00:00:02,000\n我们明天见\xE8\xA7\n");
   FileResult r = convert_file(cut, out, job);
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(std::vector<std::string>{"解码时丢弃了 2 个无法识别的字节：" + path_for_log(cut)},
-            r.warnings);
+  ASSERT_TRUE(r.ok()) << r.error;
+  ASSERT_EQ(1u, r.warnings.size());
+  EXPECT_EQ(2u, r.warnings[0].dropped_bytes);
+  EXPECT_EQ("解码时丢弃了 2 个无法识别的字节：" + path_for_log(cut),
+            warning_text(r, r.warnings[0]));
   EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(kNativeLineEnd)),
             std::string::npos)
       << events_of(r);
@@ -394,7 +404,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   const std::string cyrillic = put("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");  // "Привет"
   job.encoding = "windows-1251";
   r = convert_file(cyrillic, out, job);
-  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.warnings.empty());
   EXPECT_NE(events_of(r).find(",,Привет" + std::string(kNativeLineEnd)),
             std::string::npos)
@@ -402,7 +412,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
 
   job.encoding = "UTF-8";
   r = convert_file(cyrillic, out, job);
-  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.ok());
   EXPECT_EQ("按 UTF-8 编码无法读取：第 1 个字节起不是有效的 UTF-8 文本", r.error);
 
   fs::remove_all(dir);

@@ -4,17 +4,63 @@
 
 namespace velmora::core {
 
+namespace {
+
+std::string play_res_text(const subtitle::PlayRes& r) {
+  return std::to_string(r.x) + "x" + std::to_string(r.y);
+}
+
+std::string failure_text(const FileResult& result) {
+  switch (result.failure) {
+    case FileResult::Failure::Input:
+      return result.error;
+    case FileResult::Failure::Output:
+      // The line names the input; say which file could not be written.
+      return "无法写入 " + path_for_log(result.out_path) + "：" + result.error;
+    case FileResult::Failure::WouldReplaceInput:
+      // Only velmora-convert refuses; its option says how to allow it.
+      return "输出会替换这个输入文件本身，未转换（要替换请加 --in-place）";
+  }
+  return result.error;
+}
+
+}  // namespace
+
+std::string warning_text(const FileResult& result, const FileWarning& warning) {
+  const std::string in = path_for_log(result.in_path);
+  switch (warning.kind) {
+    case FileWarning::Kind::OutputRenamed:
+      return "输出名与同批的 " + path_for_log(warning.kept_for) + " 相同，未覆盖 " +
+             path_for_log(warning.renamed_from) + "，改存为 " + path_for_log(result.out_path);
+    case FileWarning::Kind::BytesDropped:
+      return "解码时丢弃了 " + std::to_string(warning.dropped_bytes) + " 个无法识别的字节：" + in;
+    case FileWarning::Kind::PlayResDiffers:
+      return "输入脚本的分辨率 " + play_res_text(warning.input_res) + " 与输出的 " +
+             play_res_text(warning.output_res) + " 不同，其特效标签中的位置和大小仍按 " +
+             play_res_text(warning.input_res) + "：" + in;
+    case FileWarning::Kind::OwnInputReplaced:
+      return "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
+  }
+  return {};
+}
+
 std::vector<ReportLine> report_lines(const FileResult& result) {
   // Names with line breaks or bytes that are not UTF-8 stay one readable
   // line (and cross into Tcl as valid UTF-8).
   const std::string in = path_for_log(result.in_path);
   std::vector<ReportLine> lines;
-  if (!result.ok) {
-    lines.push_back({ReportLine::Kind::Failure, "[失败] " + in + ": " + result.error});
-    return lines;
+  switch (result.state) {
+    case FileResult::State::NotConverted:
+      lines.push_back({ReportLine::Kind::NotConverted, "[未转换] " + in});
+      return lines;
+    case FileResult::State::Failed:
+      lines.push_back({ReportLine::Kind::Failure, "[失败] " + in + ": " + failure_text(result)});
+      return lines;
+    case FileResult::State::Converted:
+      break;
   }
-  for (const std::string& warning : result.warnings)
-    lines.push_back({ReportLine::Kind::Warning, "[警告] " + warning});
+  for (const FileWarning& warning : result.warnings)
+    lines.push_back({ReportLine::Kind::Warning, "[警告] " + warning_text(result, warning)});
   if (result.empty_events)
     lines.push_back({ReportLine::Kind::Warning, "[警告] 内容为空或未找到有效 Events：" + in});
   lines.push_back(
@@ -22,7 +68,10 @@ std::vector<ReportLine> report_lines(const FileResult& result) {
   return lines;
 }
 
-std::string summary_line(int ok, int fail) {
+std::string summary_line(int ok, int fail, int not_converted) {
+  if (not_converted > 0)
+    return "转换已停止：成功 " + std::to_string(ok) + "，失败 " + std::to_string(fail) +
+           "，未转换 " + std::to_string(not_converted);
   return "转换完成：成功 " + std::to_string(ok) + "，失败 " + std::to_string(fail);
 }
 

@@ -10,16 +10,22 @@ namespace velmora::core {
 /// One line of a batch's report, as the window's log and velmora-convert
 /// print it.
 struct ReportLine {
-  enum class Kind { Done, Warning, Failure };
+  enum class Kind { Done, Warning, Failure, NotConverted };
   Kind kind;
   std::string text;
+  bool operator==(const ReportLine&) const = default;
 };
 
 /// The lines for one input, in the order they are shown: its warnings
-/// ("[警告] ..."), then "[完成] in -> out"; or one "[失败] in: reason".
+/// ("[警告] ..."), then "[完成] in -> out"; or one "[失败] in: reason"; or
+/// one "[未转换] in".
 std::vector<ReportLine> report_lines(const FileResult& result);
 
-/// "转换完成：成功 N，失败 M".
-std::string summary_line(int ok, int fail);
+/// The sentence of one warning, without the "[警告] " before it.
+std::string warning_text(const FileResult& result, const FileWarning& warning);
+
+/// "转换完成：成功 N，失败 M"; when inputs were left unconverted (the batch
+/// was stopped), "转换已停止：成功 N，失败 M，未转换 K".
+std::string summary_line(int ok, int fail, int not_converted = 0);
 
 }  // namespace velmora::core

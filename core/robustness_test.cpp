@@ -72,7 +72,11 @@ BatchJob default_job() {
 
 // One FileResult as one line for the trip out of a child process.
 std::string serialise(const FileResult& r) {
-  return std::string(r.ok ? "ok" : "fail") + (r.empty_events ? "+empty" : "") + "\t" + r.error;
+  const bool writing = !r.ok() && r.failure == FileResult::Failure::Output;
+  return std::string(r.ok()    ? "ok"
+                     : writing ? "fail writing"
+                               : "fail") +
+         (r.empty_events ? "+empty" : "") + "\t" + r.error;
 }
 
 class Robustness : public ::testing::Test {
@@ -292,8 +296,7 @@ TEST_F(Robustness, FailedWritesKeepEveryOldOutput) {
         },
         f.limits);
     ASSERT_EQ(2u, results.size());
-    EXPECT_TRUE(results[0].starts_with("fail\t无法写入 " + (out / "a.ass").string() + "："))
-        << results[0];
+    EXPECT_TRUE(results[0].starts_with("fail writing\t")) << results[0];
     EXPECT_TRUE(results[0].ends_with(f.a_error)) << results[0];
     EXPECT_EQ(f.b_ok, results[1].starts_with("ok")) << results[1];
     const auto after = snapshot(out);
