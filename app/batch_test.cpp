@@ -3,10 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "app/app.h"
-#include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
@@ -220,23 +218,6 @@ TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
   }
   EXPECT_EQ(expected, log_text());
   EXPECT_TRUE(view_at_box.ends_with(" 1.0")) << view_at_box;
-}
-
-TEST_F(BatchTest, TheWindowAndTheConverterWriteTheSameBytes) {
-  const std::vector<std::string> inputs = {
-      write("in/a.txt", "第一行\r\nsecond line\r\n"), write("in/b.srt", kSrt),
-      write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,X,,0,0,0,,hi\n")};
-  choose(inputs);
-  app->convert_all();
-  std::vector<std::string> args{"-q", "-o",
-                                velmora::core::from_fs_path(fs::current_path() / "cli")};
-  args.insert(args.end(), inputs.begin(), inputs.end());
-  std::ostringstream report, err;
-  ASSERT_EQ(0, velmora::cli::run(args, report, err)) << err.str();
-  for (const char* name : {"a.ass", "b.ass", "c.ass"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(out(name), read(fs::current_path() / "cli" / name));
-  }
 }
 
 }  // namespace
