@@ -80,6 +80,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   // One sample line, drawn as typed: the batch's wrapping plays no part, and
   // a half-typed budget must not take the picture away.
   values.set(tmpl::row("wrap_enabled"), 0LL);
+  values.set(tmpl::row("wrap_units"), tmpl::default_real(tmpl::row("wrap_units")));
   exact_preview::Scene scene;
   scene.job = window_job(*this, values);
   scene.text = values.text(tmpl::row("preview_text"));

@@ -46,8 +46,11 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
       job.header = subtitle::build_ass_header(first);
     }
   }
-  if (values.integer(row("wrap_enabled")) != 0)
-    job.wrap = subtitle::WrapConfig{true, values.real(row("wrap_units"))};
+  // The budget is read while wrapping is off too: one that holds no number
+  // stops the job either way, as it always has in the window.
+  const bool wrap = values.integer(row("wrap_enabled")) != 0;
+  const double units = values.real(row("wrap_units"));
+  if (wrap) job.wrap = subtitle::WrapConfig{true, units};
   job.play_res =
       subtitle::PlayRes{values.integer(row("playresx")), values.integer(row("playresy"))};
   // Only TXT files need the timing: a timing setting that holds no number

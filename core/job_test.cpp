@@ -172,7 +172,6 @@ TEST(MakeJob, FieldTextsAreReadAsTheWindowReadsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.setting) + " " + c.text);
     tmpl::SettingValues values;
-    values.set(tmpl::row("wrap_enabled"), std::string("1"));
     for (const tmpl::SettingRow& r : tmpl::SETTINGS)
       if (r.name == c.setting) values.set(r, std::string(c.text));
     if (c.stops) {
