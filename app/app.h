@@ -25,6 +25,9 @@ class AppTestPeer;
 namespace exact_preview {
 class Renderer;
 }
+namespace tmpl {
+class SettingValues;
+}
 
 /// The one object of a running program: every setting, the input list, the
 /// output folder, the template state, the preview state and the main window.
@@ -167,17 +170,7 @@ class App {
   void _refresh_font_list();
   void _apply_template_cfg_if_any(const std::string& txt);
   void _toggle_template();
-  std::string _build_header_using_template();
-  std::string _build_header_custom();
-  /// What the next conversion writes before the events, and the style its
-  /// lines get. Writes nothing.
-  struct OutputStyle {
-    std::string header, style_name;
-    /// The style of second-language lines while the bilingual layout is on.
-    std::optional<std::string> second_style;
-  };
-  OutputStyle _output_style();
-  void _auto_save_default_template();
+  void _auto_save_default_template(const tmpl::SettingValues& values);
   std::string _build_full_template_text();
   void _populate_from_template_style();
   /// The bilingual layout's row of controls, in the frame `frame`.

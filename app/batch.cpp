@@ -43,39 +43,21 @@ void App::convert_all() {
     dialogs->info("提示", "请先选择输出目录。");
     return;
   }
-  const bool template_mode = use_template.as_int() == 1;
-  if (template_mode &&
-      (!ass_template_block || ass_template_block->empty() || template_style_name.text().empty())) {
+  const tmpl::SettingValues values = settings_snapshot(*this);
+  const bool template_mode = values.integer(tmpl::row("use_template")) == 1;
+  if (template_mode && (!ass_template_block || ass_template_block->empty() ||
+                        values.text(tmpl::row("template_style_name")).empty())) {
     dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
     return;
   }
 
-  core::BatchJob job;
-  OutputStyle style = _output_style();
-  if (!template_mode) _auto_save_default_template();
-  job.header = std::move(style.header);
-  job.style_name = std::move(style.style_name);
-  job.second_style = std::move(style.second_style);
-  const subtitle::WrapConfig wrap_cfg{wrap_enabled.as_int() != 0, wrap_units.as_real()};
-  if (wrap_cfg.enabled) job.wrap = wrap_cfg;
-  job.play_res = subtitle::PlayRes{playresx.as_int(), playresy.as_int()};
-  // Workers never read a setting (that is Tcl): the timing is read here, and
-  // a duration that is no number fails each TXT file, as reading it there would.
-  std::optional<core::TxtTiming> timing;
-  std::string timing_error;
-  try {
-    timing = core::TxtTiming{per_line_sec.as_real(), gap_sec.as_real(), start_offset.as_real()};
-  } catch (const std::exception& e) {
-    timing_error = e.what();
-  }
-  job.txt_timing = [timing, timing_error] {
-    if (!timing) throw std::runtime_error(timing_error);
-    return *timing;
-  };
+  core::Job job = window_job(*this, values);
+  if (!template_mode) _auto_save_default_template(values);
 
-  if (!subtitle::is_blank(external_font_path.text()))
-    log("[字体] 当前已选择外部字体：" + external_font_path.text() + "（导出将写入字体名：" +
-        font_name.text() + "）");
+  if (const std::string font_path = values.text(tmpl::row("external_font_path"));
+      !subtitle::is_blank(font_path))
+    log("[字体] 当前已选择外部字体：" + font_path + "（导出将写入字体名：" +
+        values.text(tmpl::row("font_name")) + "）");
 
   batch_ = std::make_unique<BatchRun>();
   BatchRun& run = *batch_;
@@ -235,31 +217,12 @@ void App::_lock_controls_for_batch(bool lock) {
   }
 }
 
-std::string App::_build_header_using_template() {
-  return subtitle::build_ass_header_from_template(ass_template_block.value_or(""),
-                                                  playresx.as_int(), playresy.as_int());
-}
-
-std::string App::_build_header_custom() {
-  return custom_style_header(*this, std::string(tmpl::kCustomStyleTitle));
-}
-
-App::OutputStyle App::_output_style() {
-  if (use_template.as_int() == 1)
-    return {_build_header_using_template(), template_style_name.text(),
-            batch_second_style(*this, true)};
-  OutputStyle out{_build_header_custom(), std::string(subtitle::trim(style_name.text())),
-                  batch_second_style(*this, false)};
-  if (out.style_name.empty()) out.style_name = "Default";
-  return out;
-}
-
-void App::_auto_save_default_template() {
-  if (auto_save_default.as_int() != 1) return;
+void App::_auto_save_default_template(const tmpl::SettingValues& values) {
+  if (values.integer(tmpl::row("auto_save_default")) != 1) return;
   try {
     const std::filesystem::path folder = std::filesystem::current_path() / "templates";
     std::filesystem::create_directories(folder);
-    core::write_text(folder / "default_style.ass", _build_full_template_text());
+    core::write_text(folder / "default_style.ass", full_template_text(values));
   } catch (const std::exception& e) {
     log(std::string("[警告] 自动保存默认模板失败：") + e.what());
   }

@@ -6,10 +6,8 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "app/app.h"
-#include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
@@ -159,20 +157,35 @@ TEST_F(BatchTest, FailedFilesAreCountedAndTheOthersConverted) {
   EXPECT_EQ("info|完成|转换完成：成功 1，失败 2", boxes().back());
 }
 
-TEST_F(BatchTest, BadFontSizeStopsBeforeAnythingIsWrittenAndShowsInTheLog) {
+// A style setting or the wrapping budget (read with wrapping off too) that
+// holds no number stops the batch before anything is written.
+TEST_F(BatchTest, ASettingThatIsNoNumberStopsBeforeAnythingIsWrittenAndShowsInTheLog) {
   choose({write("s.srt", kSrt)});
-  app->font_size.set("abc");
-  testing::internal::CaptureStderr();
-  interp->eval("after idle ::velmora::cmd::convert_all");  // as a click would
-  interp->update();
-  testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(fs::exists("out"));
-  EXPECT_FALSE(fs::exists("templates"));
-  EXPECT_TRUE(dialogs->calls.empty());
-  const std::string log = log_text();
-  EXPECT_EQ(0u, log.find("[错误] ")) << log;
-  EXPECT_NE(std::string::npos, log.find("设置「字号」的值 \"abc\" 不是整数")) << log;
-  EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n'));
+  const struct {
+    velmora::Setting* setting;
+    const char* text;
+    std::string message;
+  } cases[] = {
+      {&app->font_size, "abc", "设置「字号」的值 \"abc\" 不是整数"},
+      {&app->wrap_units, "多", "设置「每行约字数（CJK=1，ASCII≈0.5）」的值 \"多\" 不是数字"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting->name());
+    const std::string before = c.setting->text();
+    c.setting->set(c.text);
+    interp->call({app->txt_log, "delete", "1.0", "end"});
+    testing::internal::CaptureStderr();
+    interp->eval("after idle ::velmora::cmd::convert_all");  // as a click would
+    interp->update();
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::exists("out"));
+    EXPECT_FALSE(fs::exists("templates"));
+    EXPECT_TRUE(dialogs->calls.empty());
+    const std::string log = log_text();
+    EXPECT_EQ(0u, log.find("[错误] ")) << log;
+    EXPECT_NE(std::string::npos, log.find(c.message)) << log;
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n'));
+    c.setting->set(std::string_view(before));
+  }
 }
 
 TEST_F(BatchTest, AFileNamedTemplatesOnlyWarns) {
@@ -235,24 +248,6 @@ TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
   }
   EXPECT_EQ(expected, log_text());
   EXPECT_TRUE(view_at_box.ends_with(" 1.0")) << view_at_box;
-}
-
-TEST_F(BatchTest, TheWindowAndTheConverterWriteTheSameBytes) {
-  const std::vector<std::string> inputs = {
-      write("in/a.txt", "第一行\r\nsecond line\r\n"), write("in/b.srt", kSrt),
-      write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,X,,0,0,0,,hi\n")};
-  choose(inputs);
-  app->convert_all();
-  app->wait_for_batch();
-  std::vector<std::string> args{"-q", "-o",
-                                velmora::core::from_fs_path(fs::current_path() / "cli")};
-  args.insert(args.end(), inputs.begin(), inputs.end());
-  std::ostringstream report, err;
-  ASSERT_EQ(0, velmora::cli::run(args, report, err)) << err.str();
-  for (const char* name : {"a.ass", "b.ass", "c.ass"}) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(out(name), read(fs::current_path() / "cli" / name));
-  }
 }
 
 // The batch runs beside the event loop: while it converts, another event

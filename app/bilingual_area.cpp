@@ -67,7 +67,7 @@ std::optional<PreviewSecond> App::_preview_second_style() {
     second.primary = std::string(subtitle::trim(bilingual_color_hex.text()));
     return second;
   }
-  const auto name = batch_second_style(*this, true);
+  const auto name = tmpl::template_second_style(settings_snapshot(*this), ass_template_names);
   if (!name || !ass_template_block) return std::nullopt;
   const auto content = find_style_content(*ass_template_block, *name);
   if (!content) return std::nullopt;

@@ -77,11 +77,11 @@ void blend(Frame& f, const ASS_Image& img, int ox, int oy) {
 }  // namespace
 
 std::string scene_document(const Scene& scene) {
-  std::string doc = scene.header;
+  std::string doc = scene.job.header;
   std::string text = with_ass_breaks(scene.text);
-  if (!scene.second_style.empty())
-    text = subtitle::bilingual_event_text(text, scene.second_style, std::nullopt);
-  subtitle::append_dialogue(doc, kStart, kEnd, scene.style_name, text);
+  if (scene.job.second_style)
+    text = subtitle::bilingual_event_text(text, *scene.job.second_style, std::nullopt);
+  subtitle::append_dialogue(doc, kStart, kEnd, scene.job.style_name, text);
   return doc;
 }
 

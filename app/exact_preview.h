@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/job.h"
+
 struct ass_library;
 struct ass_renderer;
 
@@ -19,12 +21,11 @@ struct Rgb {
 
 /// What a player would show for one subtitle line, and where.
 struct Scene {
-  /// A document header as a conversion writes it, events heading included.
-  std::string header;
-  std::string style_name;
-  /// Set while the bilingual layout is on: the style of the sample's
-  /// second-language lines, laid out as a conversion lays out a subtitle.
-  std::string second_style;
+  /// What a conversion would write: its header (events heading included),
+  /// the style of the line, and while the bilingual layout is on the style
+  /// of the sample's second-language lines, laid out as a conversion lays
+  /// out a subtitle.
+  core::Job job;
   /// The sample text; "\N" starts a new line, and so does a line feed.
   std::string text;
   /// The whole picture, in pixels.

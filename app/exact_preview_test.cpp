@@ -35,8 +35,8 @@ constexpr Rgb kBg{16, 16, 16};
 
 Scene scene_for(const AssHeaderValues& style, const std::string& text) {
   Scene s;
-  s.header = velmora::subtitle::build_ass_header(style);
-  s.style_name = style.style_name;
+  s.job.header = velmora::subtitle::build_ass_header(style);
+  s.job.style_name = style.style_name;
   s.text = text;
   s.width = kW;
   s.height = kH;
@@ -173,7 +173,7 @@ void compare(const Scene& scene, const std::string& ass_text, Reference& ref, Re
   const Frame f = mine.render(scene);
   ASSERT_EQ(kW, f.width);
   ASSERT_EQ(kH, f.height);
-  const std::vector<float> want = ref.render(scene.header, scene.style_name, ass_text);
+  const std::vector<float> want = ref.render(scene.job.header, scene.job.style_name, ass_text);
   const Box want_box = ink_box([&](int x, int y) { return ref_at(want, x, y); });
   const Box got_box = ink_box([&](int x, int y) { return frame_at(f, x, y); });
   ASSERT_GE(want_box.right, 0) << "libass drew nothing";
@@ -258,12 +258,12 @@ TEST(ExactPreview, LineFeedsBecomeLineBreaksInTheDialogueLine) {
   Scene s = scene_for(base_style(), "one\ntwo\r\nthree\\Nfour");
   const std::string doc = velmora::exact_preview::scene_document(s);
   EXPECT_TRUE(doc.ends_with("Probe,,0,0,0,,one\\Ntwo\\Nthree\\Nfour\n")) << doc;
-  EXPECT_TRUE(doc.starts_with(s.header));
+  EXPECT_TRUE(doc.starts_with(s.job.header));
 
   // With the bilingual layout on, the sample is laid out as a conversion
   // lays out a subtitle: the English line takes the second style.
   s = scene_for(base_style(), "我爱你\nI love you");
-  s.second_style = "Probe_2";
+  s.job.second_style = "Probe_2";
   EXPECT_TRUE(velmora::exact_preview::scene_document(s).ends_with(
       "Probe,,0,0,0,,我爱你\\N{\\rProbe_2}I love you\n"))
       << velmora::exact_preview::scene_document(s);
@@ -316,7 +316,7 @@ TEST(ExactPreview, Failures) {
   EXPECT_THROW(Renderer(kFonts + "no such font.ttf"), RenderError);
 
   Scene no_events = scene_for(base_style(), "x");
-  no_events.header = "[Script Info]\nScriptType: v4.00+\n";
+  no_events.job.header = "[Script Info]\nScriptType: v4.00+\n";
   Scene empty = scene_for(base_style(), "x");
   empty.width = 0;
   for (const Scene* s : {&no_events, &empty})

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/exact_preview.h"
 #include "app/preview_layout.h"
+#include "app/template_settings.h"
 #include "core/font_names.h"
 #include "subtitle/unicode_text.h"
 
@@ -75,12 +76,14 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   in.area_height = std::stod(interp.call({"winfo", "height", canvas}));
   const PreviewLayout layout = layout_preview(in);
 
-  const OutputStyle style = _output_style();
+  tmpl::SettingValues values = settings_snapshot(*this);
+  // One sample line, drawn as typed: the batch's wrapping plays no part, and
+  // a half-typed budget must not take the picture away.
+  values.set(tmpl::row("wrap_enabled"), 0LL);
+  values.set(tmpl::row("wrap_units"), tmpl::default_real(tmpl::row("wrap_units")));
   exact_preview::Scene scene;
-  scene.header = style.header;
-  scene.style_name = style.style_name;
-  scene.second_style = style.second_style.value_or("");
-  scene.text = preview_text.text();
+  scene.job = window_job(*this, values);
+  scene.text = values.text(tmpl::row("preview_text"));
   scene.width = static_cast<int>(std::max(50.0, in.area_width));
   scene.height = static_cast<int>(std::max(50.0, in.area_height));
   scene.frame = layout.frame;

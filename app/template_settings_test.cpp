@@ -136,7 +136,7 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
   }
   app->font_size.set("abc");
   try {
-    velmora::build_tkcfg_json_from_gui(*app);
+    velmora::tmpl::settings_line_of(velmora::settings_snapshot(*app));
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("设置「字号」的值")) << e.what();

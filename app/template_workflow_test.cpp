@@ -5,10 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include "app/app.h"
-#include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
 #include "testing/app_peer.h"
@@ -224,9 +222,9 @@ TEST_F(WorkflowTest, SettingsLinesThatNameNoStyleOrHoldNothing) {
   EXPECT_EQ("640", app->playresx.text());
 }
 
-// The window and velmora-convert -t read a template by one rule: the same
-// style, the same script resolution, the same bytes.
-TEST_F(WorkflowTest, TheWindowAndTheConverterTakeATemplateAlike) {
+// A loaded template decides the style and the script resolution of the
+// window's conversions.
+TEST_F(WorkflowTest, ALoadedTemplateDecidesStyleAndResolution) {
   struct Case {
     std::string name;
     std::string script_info;  // lines of [Script Info]
@@ -265,13 +263,7 @@ TEST_F(WorkflowTest, TheWindowAndTheConverterTakeATemplateAlike) {
     app->output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
     app->convert_all();
     app->wait_for_batch();
-    std::ostringstream report, err;
-    ASSERT_EQ(0, velmora::cli::run({"-q", "-t", tpl, "-o",
-                                    velmora::core::from_fs_path(fs::current_path() / "cli"), srt},
-                                   report, err))
-        << err.str();
     const std::string window = read("win/e.ass");
-    EXPECT_EQ(window, read("cli/e.ass"));
     EXPECT_NE(std::string::npos, window.find("PlayResX: " + c.play_res + "\n")) << window;
     EXPECT_TRUE(window.ends_with("0:00:02.00," + c.style + ",,0,0,0,,hi\n")) << window;
   }
@@ -621,35 +613,27 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
   }
 }
 
-// The window converts as velmora-convert does with the same second style, in
-// both modes; the second-style choice offers the template's styles, and
-// choosing none turns the layout off in template mode.
-TEST_F(WorkflowTest, BilingualLayoutInBothModesAsTheConverterMakesIt) {
+// The window's bilingual layout in both modes; the second-style choice
+// offers the template's styles, and choosing none turns the layout off in
+// template mode.
+TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   const std::string srt = write("in/b.srt",
                                 "1\n00:00:01,000 --> 00:00:02,000\n我有个点子\nI have a plan.\n\n"
                                 "2\n00:00:03,000 --> 00:00:04,000\nSpoons.\n\n"
                                 "3\n00:00:03,000 --> 00:00:04,000\n汤匙\n");
-  const auto convert = [&](const std::string& folder, std::vector<std::string> options) {
+  const auto convert = [&](const std::string& folder) {
     app->input_files = {srt};
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / ("win-" + folder));
+    app->output_dir = velmora::core::from_fs_path(fs::current_path() / folder);
     app->convert_all();
     app->wait_for_batch();
-    options.insert(
-        options.end(),
-        {"-q", "-o", velmora::core::from_fs_path(fs::current_path() / ("cli-" + folder)), srt});
-    std::ostringstream report, err;
-    EXPECT_EQ(0, velmora::cli::run(options, report, err)) << err.str();
-    const std::string window = read("win-" + folder + "/b.ass");
-    EXPECT_EQ(read("cli-" + folder + "/b.ass"), window) << folder;
-    return window;
+    return read(folder + "/b.ass");
   };
 
   app->bilingual_enabled.set(1);
   app->bilingual_font.set("Arial");
   app->bilingual_size_pct.set(50);
   app->bilingual_color_hex.set("#FFFF00");
-  std::string doc = convert(
-      "custom", {"--second-font", "Arial", "--second-size", "50", "--second-colour", "#FFFF00"});
+  std::string doc = convert("custom");
   EXPECT_NE(std::string::npos, doc.find("\nStyle: Default_2,Arial,28,&H0000FFFF,")) << doc;
   EXPECT_NE(std::string::npos,
             doc.find(",Default,,0,0,0,,我有个点子\\N{\\rDefault_2}I have a plan.\n"));
@@ -663,12 +647,12 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModesAsTheConverterMakesIt) {
   EXPECT_EQ("readonly", interp->call({app->cmb_bilingual_style, "cget", "-state"}));
   app->template_style_name.set("Sign");
   app->bilingual_template_style.set("Note");
-  doc = convert("template", {"-t", tpl, "-s", "Sign", "--second-style", "Note"});
+  doc = convert("template");
   EXPECT_NE(std::string::npos, doc.find(",Sign,,0,0,0,,我有个点子\\N{\\rNote}I have a plan.\n"));
 
   // No second style chosen: the layout is off, the output as without it.
   app->bilingual_template_style.set("");
-  doc = convert("none", {"-t", tpl, "-s", "Sign"});
+  doc = convert("none");
   EXPECT_EQ(std::string::npos, doc.find("{\\r")) << doc;
 
   // A template without the chosen style clears the choice.

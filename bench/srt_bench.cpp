@@ -59,7 +59,7 @@ const std::string& srt_text() {
 
 void BM_SrtToAssEvents(benchmark::State& state) {
   const std::string& text = srt_text();
-  velmora::core::BatchJob job;
+  velmora::core::Job job;
   job.style_name = "Default";
   for (auto _ : state) {
     std::string events = velmora::core::make_events(".srt", text, job);

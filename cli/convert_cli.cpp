@@ -13,9 +13,9 @@
 
 #include "core/batch.h"
 #include "core/input_paths.h"
+#include "core/job.h"
 #include "core/report.h"
 #include "core/run_batch.h"
-#include "core/template_job.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/charset.h"
@@ -226,15 +226,28 @@ Options parse(const std::vector<std::string>& args) {
 }
 
 struct Plan {
-  core::BatchJob job;
+  core::Job job;
   std::vector<std::string> inputs;
   /// Why a named input gave no file.
   std::vector<std::string> skipped;
 };
 
+// The options that set what a window setting sets, written over the
+// settings values they start from (the defaults, or the template's).
+void set_values(const Options& o, tmpl::SettingValues& values) {
+  using tmpl::row;
+  if (o.duration) values.set(row("per_line_sec"), *o.duration);
+  if (o.gap) values.set(row("gap_sec"), *o.gap);
+  if (o.offset) values.set(row("start_offset"), *o.offset);
+  if (o.wrap) {
+    values.set(row("wrap_enabled"), 1LL);
+    values.set(row("wrap_units"), *o.wrap);
+  }
+  if (o.no_wrap) values.set(row("wrap_enabled"), 0LL);
+}
+
 Plan plan(const Options& o) {
   Plan p;
-  core::JobPieces pieces;
   if (o.template_file) {
     std::string text;
     try {
@@ -246,16 +259,18 @@ Plan plan(const Options& o) {
       throw UsageError(
           "--second-font, --second-size and --second-colour describe the custom style; with -t "
           "choose one of the template's styles with --second-style");
-    auto job = core::template_job(text, o.style, {o.bilingual, o.second_style});
-    if (const auto* problem = std::get_if<core::TemplateProblem>(&job)) {
+    auto loaded = core::load_template(text, o.style, {o.bilingual, o.second_style});
+    if (const auto* problem = std::get_if<core::TemplateProblem>(&loaded)) {
       if (*problem == core::TemplateProblem::NoStyles)
         throw UsageError("the template " + *o.template_file + " has no [V4+ Styles] styles");
       if (*problem == core::TemplateProblem::NoSuchSecondStyle)
         throw UsageError("the template has no style named \"" + *o.second_style + "\"");
       throw UsageError("the template has no style named \"" + *o.style + "\"");
     }
-    pieces = std::move(std::get<core::JobPieces>(job));
-    if (o.bilingual && !pieces.second_style)
+    core::LoadedTemplate& t = std::get<core::LoadedTemplate>(loaded);
+    set_values(o, t.values);
+    p.job = core::make_job(t.values, t.choice());
+    if (o.bilingual && !p.job.second_style)
       throw UsageError(
           "--bilingual with -t needs --second-style NAME, one of the template's styles");
   } else {
@@ -266,19 +281,9 @@ Plan plan(const Options& o) {
     if (o.second_font) values.set(tmpl::row("bilingual_font"), *o.second_font);
     if (o.second_size) values.set(tmpl::row("bilingual_size_pct"), *o.second_size);
     if (o.second_colour) values.set(tmpl::row("bilingual_color_hex"), *o.second_colour);
-    pieces = core::custom_style_job(values);
+    set_values(o, values);
+    p.job = core::make_job(values);
   }
-  if (o.duration) pieces.timing.per_line_sec = *o.duration;
-  if (o.gap) pieces.timing.gap_sec = *o.gap;
-  if (o.offset) pieces.timing.start_offset = *o.offset;
-  if (o.wrap) pieces.wrap = subtitle::WrapConfig{true, *o.wrap};
-  if (o.no_wrap) pieces.wrap.reset();
-  p.job.header = std::move(pieces.header);
-  p.job.style_name = std::move(pieces.style_name);
-  p.job.play_res = pieces.play_res;
-  p.job.wrap = pieces.wrap;
-  p.job.second_style = pieces.second_style;
-  p.job.txt_timing = [timing = pieces.timing] { return timing; };
   p.job.encoding = o.encoding;
 
   std::unordered_set<std::string> keys;
@@ -326,8 +331,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return 1;
   }
 
-  p.job.own_input =
-      o.in_place ? core::BatchJob::OwnInput::Replace : core::BatchJob::OwnInput::Refuse;
+  p.job.own_input = o.in_place ? core::Job::OwnInput::Replace : core::Job::OwnInput::Refuse;
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0;
   // Each file's lines come as soon as it and every file before it are done,

@@ -108,12 +108,12 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
 
   const velmora::subtitle::AssHeaderValues style =
       velmora::core::default_custom_style("Velmora 字幕");
-  velmora::core::BatchJob custom;
+  velmora::core::Job custom;
   custom.header = velmora::subtitle::build_ass_header(style);
   custom.style_name = style.style_name;
   custom.wrap = velmora::subtitle::WrapConfig{true, 20.0};
 
-  velmora::core::BatchJob from_template;
+  velmora::core::Job from_template;
   from_template.header = velmora::subtitle::build_ass_header_from_template(
       "[V4+ Styles]\n" + std::string(velmora::subtitle::kStylesFormatLine) +
           "\nStyle: Top,Arial,40,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,"
@@ -124,13 +124,13 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
 
   // The bilingual layout in both modes; the second lines in a colour of
   // their own, to tell them apart in what libass draws.
-  velmora::core::BatchJob bilingual = custom;
+  velmora::core::Job bilingual = custom;
   const velmora::subtitle::AssHeaderValues second =
       velmora::subtitle::second_style_of(style, "", 65, "&H0000FF00");
   bilingual.header = velmora::subtitle::build_ass_header(style, second);
   bilingual.second_style = second.style_name;
   bilingual.wrap.reset();  // whole lines, to measure each by itself
-  velmora::core::BatchJob bilingual_template = from_template;
+  velmora::core::Job bilingual_template = from_template;
   bilingual_template.second_style = "Top";
 
   size_t files = 0;
@@ -145,7 +145,7 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
   for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
     const std::string in = velmora::core::from_fs_path(entry.path());
     if (!entry.is_regular_file() || !velmora::core::has_supported_extension(in)) continue;
-    for (const velmora::core::BatchJob* job :
+    for (const velmora::core::Job* job :
          {&custom, &from_template, &bilingual, &bilingual_template}) {
       SCOPED_TRACE(in + " / " + job->style_name);
       const velmora::core::FileResult r =

@@ -49,13 +49,6 @@ std::string reason(const std::exception& e) {
 
 }  // namespace
 
-subtitle::AssHeaderValues default_custom_style(std::string style_name) {
-  subtitle::AssHeaderValues v =
-      tmpl::custom_style_values(tmpl::SettingValues(), std::string(tmpl::kCustomStyleTitle));
-  v.style_name = std::move(style_name);
-  return v;
-}
-
 std::string output_path_for(std::string_view in_path, std::string_view output_dir,
                             PathStyle style) {
   std::string_view name = base_name(in_path, style);
@@ -198,7 +191,7 @@ FileKey file_keys() {
   };
 }
 
-std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job) {
+std::string make_events(std::string_view extension, std::string_view text, const Job& job) {
   std::string body;
   // Sized once: growing by doubling would hold two copies of a long film's
   // events. TXT lines get the usual event line's frame ("Dialogue: 0," two
@@ -215,9 +208,9 @@ std::string make_events(std::string_view extension, std::string_view text, const
 }
 
 void append_events(std::string& out, std::string_view extension, std::string_view text,
-                   const BatchJob& job, const std::function<void(std::string&)>& line_done) {
+                   const Job& job, const std::function<void(std::string&)>& line_done) {
   if (extension == ".txt") {
-    const TxtTiming timing = job.txt_timing();
+    const TxtTiming timing = txt_timing_of(job);
     // Line by line on the writer's clock: a list of every line of a long file
     // would take several times the file's size.
     subtitle::TxtClock clock(timing.per_line_sec, timing.gap_sec, timing.start_offset);
@@ -259,13 +252,13 @@ class WriteFailure : public std::runtime_error {
 
 }  // namespace
 
-FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job,
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job,
                         Workspace& work) {
   using Warning = FileWarning::Kind;
   FileResult result;
   result.in_path = in_path;
   result.out_path = out.path;
-  if (out.is_input && job.own_input == BatchJob::OwnInput::Refuse) {
+  if (out.is_input && job.own_input == Job::OwnInput::Refuse) {
     result.failure = FileResult::Failure::WouldReplaceInput;
     return result;
   }
@@ -309,7 +302,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
         result.warnings.push_back(
             {.kind = Warning::PlayResDiffers, .input_res = *own, .output_res = *job.play_res});
-    if (out.is_input && job.own_input == BatchJob::OwnInput::ReplaceWithWarning)
+    if (out.is_input && job.own_input == Job::OwnInput::ReplaceWithWarning)
       result.warnings.push_back({.kind = Warning::OwnInputReplaced});
     result.empty_events = !any_event;
     put([&] {
@@ -326,13 +319,12 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
   return result;
 }
 
-FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job) {
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job) {
   Workspace work;
   return convert_file(in_path, out, job, work);
 }
 
-FileResult convert_file(const std::string& in_path, std::string_view output_dir,
-                        const BatchJob& job) {
+FileResult convert_file(const std::string& in_path, std::string_view output_dir, const Job& job) {
   PlannedOutput out;
   out.path = output_path_for(in_path, output_dir);
   Workspace work;

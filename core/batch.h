@@ -9,47 +9,13 @@
 
 #include "core/files.h"
 #include "core/input_paths.h"
+#include "core/job.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
 #include "template/settings_table.h"
 
 namespace velmora::core {
-
-/// Timing of the lines of a TXT file, in seconds.
-struct TxtTiming {
-  double per_line_sec = tmpl::default_real(tmpl::row("per_line_sec"));
-  double gap_sec = tmpl::default_real(tmpl::row("gap_sec"));
-  double start_offset = tmpl::default_real(tmpl::row("start_offset"));
-};
-
-/// What every file of one batch shares.
-struct BatchJob {
-  std::string header;
-  /// The Style of every event.
-  std::string style_name;
-  /// Present only when wrapping is on.
-  std::optional<subtitle::WrapConfig> wrap;
-  /// Present only while the bilingual layout is on: the style of the
-  /// second-language lines of SRT subtitles.
-  std::optional<std::string> second_style;
-  /// The PlayRes of the header; an ASS input that states another gets a
-  /// warning. No check when absent.
-  std::optional<subtitle::PlayRes> play_res;
-  /// What becomes of an input that is its own output (an ASS script in the
-  /// output folder).
-  enum class OwnInput {
-    ReplaceWithWarning,  // read first, then replaced; a warning says so
-    Replace,             // asked for: no warning
-    Refuse,              // the file fails and stays as it is
-  };
-  OwnInput own_input = OwnInput::ReplaceWithWarning;
-  /// Asked anew for every TXT file; when it throws, that file fails.
-  std::function<TxtTiming()> txt_timing = [] { return TxtTiming{}; };
-  /// The encoding (an ICU name) every input is read in; empty: each file's
-  /// own is found. An input it cannot read fails.
-  std::string encoding;
-};
 
 /// Something the user should know of a file that was written. Only the
 /// values are kept here; core/report.* says it in words.
@@ -98,10 +64,6 @@ struct FileResult {
   bool ok() const { return state == State::Converted; }
 };
 
-/// The header values of the custom style the window starts with (its
-/// default settings), under this style name.
-subtitle::AssHeaderValues default_custom_style(std::string style_name = "Default");
-
 /// The output folder joined with the input's file name less its last
 /// extension, plus ".ass".
 std::string output_path_for(std::string_view in_path, std::string_view output_dir,
@@ -148,12 +110,12 @@ void mark_new_outputs(std::vector<PlannedOutput>& outputs);
 
 /// The event lines for the decoded text of an input with this extension
 /// (".txt", ".srt" or ".ass").
-std::string make_events(std::string_view extension, std::string_view text, const BatchJob& job);
+std::string make_events(std::string_view extension, std::string_view text, const Job& job);
 
 /// The same lines appended to `out` one by one; `line_done` is called after
 /// each and may take what `out` holds.
 void append_events(std::string& out, std::string_view extension, std::string_view text,
-                   const BatchJob& job, const std::function<void(std::string&)>& line_done);
+                   const Job& job, const std::function<void(std::string&)>& line_done);
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {
@@ -164,11 +126,10 @@ struct Workspace {
 /// Reads, converts and writes one input of a batch to its planned output:
 /// the output is written in chunks as the events come. Never throws: a
 /// failure is the result's error text, naming its cause.
-FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job,
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job,
                         Workspace& work);
-FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const BatchJob& job);
+FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job);
 /// The same for one input on its own, written to output_path_for.
-FileResult convert_file(const std::string& in_path, std::string_view output_dir,
-                        const BatchJob& job);
+FileResult convert_file(const std::string& in_path, std::string_view output_dir, const Job& job);
 
 }  // namespace velmora::core

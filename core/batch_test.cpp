@@ -165,7 +165,7 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
       "其特效标签中的位置和大小仍按 1280x720：" +
       in;
   const std::string own_warning = "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
-  using Own = BatchJob::OwnInput;
+  using Own = Job::OwnInput;
   const struct {
     Own own;
     std::optional<subtitle::PlayRes> play_res;
@@ -184,7 +184,7 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.own));
     testing_support::write_bytes(root / "out" / "s.ass", script);
-    BatchJob job;
+    Job job;
     job.header = "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n";
     job.style_name = "Default";
     job.play_res = c.play_res;
@@ -236,7 +236,7 @@ TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
       out.append(text.substr(from, at - from)).append(end);
     return out.append(text.substr(from));
   };
-  BatchJob job;
+  Job job;
   job.header = "[Script Info]\nTitle: t\n\n[Events]\n";
   job.style_name = "S";
   Workspace work;
@@ -278,7 +278,7 @@ TEST_F(BatchFiles, AWriteThatFailsHalfwayKeepsThePreviousOutput) {
   for (int i = 0; i < 20000; ++i) srt += "1\n00:00:01,000 --> 00:00:02,000\nsome text\n\n";
   testing_support::write_bytes(root / "in" / "a.srt", srt);
   testing_support::write_bytes(root / "out" / "a.ass", "old output\n");
-  BatchJob job;
+  Job job;
   job.style_name = "S";
 
   rlimit saved{};
@@ -320,7 +320,7 @@ TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
   EXPECT_EQ((std::vector<bool>{false, false, true, true}), known_new);
   testing_support::write_bytes(root / "out" / "late.ass", "came after the plan");
 
-  BatchJob job;
+  Job job;
   job.style_name = "S";
   Workspace work;
   for (size_t i = 0; i < inputs.size(); ++i)
@@ -343,15 +343,15 @@ TEST_F(BatchFiles, OutputsKnownNewAndOutputsThatReplace) {
 #endif
 
 TEST(MakeEvents, TxtLinesAreSplitAtEveryLineEndAndStrippedAtTheirEnd) {
-  BatchJob job;
+  Job job;
   job.style_name = "S";
-  job.txt_timing = [] { return TxtTiming{2.0, 0.5, 1.0}; };
+  job.txt_timing = TxtTiming{2.0, 0.5, 1.0};
   EXPECT_EQ(
       "Dialogue: 0,0:00:01.00,0:00:03.00,S,,0,0,0,,  one\n"
       "Dialogue: 0,0:00:03.50,0:00:05.50,S,,0,0,0,,two\n"
       "Dialogue: 0,0:00:06.50,0:00:08.50,S,,0,0,0,,three\n",  // the empty line adds a gap
       make_events(".txt", "  one \t\r\ntwo\u3000\r\rthree\n", job));
-  job.txt_timing = []() -> TxtTiming { throw std::runtime_error("bad duration"); };
+  job.txt_timing = std::string("bad duration");
   EXPECT_THROW(make_events(".txt", "x", job), std::runtime_error);
   EXPECT_EQ("", make_events(".srt", "x", job));  // timing is for TXT files only
 }
@@ -363,7 +363,7 @@ TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
       "3\r\n00:00:07,000 --> 00:00:08,000\r\nrun together\r\n\r\nbroken --> x\r\ny\r\n";
   for (const bool wrap : {false, true}) {
     SCOPED_TRACE(wrap);
-    BatchJob job;
+    Job job;
     job.style_name = "S";
     if (wrap) job.wrap = subtitle::WrapConfig{true, 6.0};
     EXPECT_EQ(subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(srt), "S", job.wrap),
@@ -385,7 +385,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   auto events_of = [](const FileResult& r) {
     return testing_support::read_bytes(to_fs_path(r.out_path));
   };
-  BatchJob job;
+  Job job;
   job.style_name = "S";
   const std::string out = (dir / "out").string();
 

@@ -57,8 +57,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
   return files;
 }
 
-BatchJob default_job() {
-  BatchJob job;
+Job default_job() {
+  Job job;
   subtitle::AssHeaderValues v;
   v.style_name = "Default";
   v.font_name = "Arial";
@@ -160,7 +160,7 @@ TEST_F(Robustness, BadInputsAreConvertedOrFailOnOneLine) {
   fs::permissions(out, fs::perms::all);
   const auto before = snapshot(root);
 
-  const BatchJob job = default_job();
+  const Job job = default_job();
   const std::vector<std::string> results = run_in_fault_child([&] {
     std::vector<std::string> lines;
     for (const auto& input : inputs)
@@ -228,7 +228,7 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 }
 
 TEST_F(Robustness, FailedWritesKeepEveryOldOutput) {
-  const BatchJob job = default_job();
+  const Job job = default_job();
   std::string long_srt;
   for (int i = 0; i < 2000; ++i) long_srt += kSrt + "\n";
   write_bytes(root / "in" / "a.srt", long_srt);

@@ -10,7 +10,7 @@
 namespace velmora::core {
 
 void run_batch(std::span<const std::string> inputs, std::string_view output_dir,
-               const BatchJob& job, unsigned workers, const ResultSink& on_result,
+               const Job& job, unsigned workers, const ResultSink& on_result,
                std::stop_token stop) {
   std::vector<PlannedOutput> outputs =
       plan_outputs(inputs, output_dir, kNativePathStyle, file_keys());

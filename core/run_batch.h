@@ -23,7 +23,7 @@ using ResultSink = std::function<void(const FileResult&)>;
 /// State::NotConverted without being touched. Returns when every result has
 /// been handed over; throws only what `on_result` throws.
 void run_batch(std::span<const std::string> inputs, std::string_view output_dir,
-               const BatchJob& job, unsigned workers, const ResultSink& on_result,
+               const Job& job, unsigned workers, const ResultSink& on_result,
                std::stop_token stop = {});
 
 }  // namespace velmora::core

@@ -45,7 +45,7 @@ class RunBatch : public ::testing::Test {
     return testing_support::read_bytes(root / dir / to_fs_path(r.out_path).filename());
   }
   fs::path root;
-  BatchJob job;
+  Job job;
 };
 
 // A long first file must not hold back the others' work, nor come late; the

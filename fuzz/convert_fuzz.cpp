@@ -20,7 +20,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
   const char* extension = in.PickValueInArray({".txt", ".srt", ".ass"});
-  velmora::core::BatchJob job;
+  velmora::core::Job job;
   // A line break in the style name would break every event line: names are
   // the user's text, written as they stand.
   // Names reach the batch as UTF-8, from a setting or a decoded template.
@@ -28,9 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       velmora::subtitle::to_utf8(velmora::subtitle::to_u32(in.ConsumeRandomLengthString(32)));
   std::erase_if(job.style_name, [](char c) { return c == '\n' || c == '\r'; });
   if (in.ConsumeBool()) job.wrap = velmora::subtitle::WrapConfig{true, consume_user_real(in)};
-  const velmora::core::TxtTiming timing{consume_user_real(in), consume_user_real(in),
-                                        consume_user_real(in)};
-  job.txt_timing = [timing] { return timing; };
+  job.txt_timing =
+      velmora::core::TxtTiming{consume_user_real(in), consume_user_real(in), consume_user_real(in)};
   if (in.ConsumeBool()) job.second_style = job.style_name + "_2";
   const std::string bytes = in.ConsumeRemainingBytesAsString();
   const std::string text = velmora::subtitle::decode_text(bytes);

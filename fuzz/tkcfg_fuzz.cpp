@@ -1,7 +1,7 @@
 // A template's settings line, read from any file and applied to the settings
 // as the window applies it: every value that is taken reads back as a value
-// of its setting's kind, and the style header built from the settings
-// follows or fails with a clear message.
+// of its setting's kind, and the job made from the settings follows or
+// fails with a clear message.
 
 #include <tcl.h>
 
@@ -15,10 +15,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/job.h"
 #include "fuzz/fuzz_check.h"
-#include "subtitle/ass_writer.h"
-#include "subtitle/notation.h"
 #include "subtitle/text_decode.h"
+#include "template/setting_values.h"
 #include "template/settings_line.h"
 #include "tk/interp.h"
 #include "tk/settings.h"
@@ -65,54 +65,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<velmora::tmpl::Mapping> cfg = velmora::tmpl::parse_tkcfg_from_ass(text);
   if (!cfg) return 0;
 
+  // The line applied as the window applies it: the values it gives, written
+  // into the settings, read back as they were given.
+  velmora::tmpl::SettingValues values;
   Record& r = record();
-  for (const auto* row : velmora::tmpl::TKCFG_KEYS) {
+  for (const auto* row : values.apply(*cfg)) {
     Setting& s = r.at(row->name);
-    s.set(std::string_view("0"));
-    const velmora::tmpl::JsonValue* value = cfg->find(row->key);
-    if (!value) continue;
+    const velmora::tmpl::SettingValue& value = values.value(*row);
+    s.set_value(value);
     switch (row->kind) {
       case Kind::Text:
-        if (const auto t = velmora::tmpl::to_text_setting(*value)) {
-          s.set(std::string_view(*t));
-          FUZZ_CHECK(s.text() == *t);
-        }
+        FUZZ_CHECK(s.text() == std::get<std::string>(value));
         break;
       case Kind::Integer:
-        if (const auto n = velmora::tmpl::to_integer_setting(*value)) {
-          s.set(*n);
-          FUZZ_CHECK(s.as_int() == *n);
-        }
+        FUZZ_CHECK(s.as_int() == std::get<long long>(value));
         break;
-      case Kind::Real:
-        if (const auto x = velmora::tmpl::to_real_setting(*value)) {
-          s.set(*x);
-          const double back = s.as_real();
-          FUZZ_CHECK(back == *x || (std::isnan(back) && std::isnan(*x)));
-        }
+      case Kind::Real: {
+        const double x = std::get<double>(value);
+        const double back = s.as_real();
+        FUZZ_CHECK(back == x || (std::isnan(back) && std::isnan(x)));
         break;
+      }
     }
   }
 
-  // The custom style header from what was applied; a colour that is not
-  // hexadecimal is the one clear failure.
-  velmora::subtitle::AssHeaderValues v;
-  v.style_name = r.at("style_name").text();
-  v.font_name = r.at("font_name").text();
-  v.font_size = r.at("font_size").as_int();
-  v.playresx = r.at("playresx").as_int();
-  v.playresy = r.at("playresy").as_int();
-  v.outline_w = r.at("outline_w").as_real();
-  v.spacing = r.at("spacing").as_real();
+  // The job from what was applied, as the window and velmora-convert make
+  // it; a colour that is not hexadecimal is the one clear failure.
   try {
-    v.primary = velmora::subtitle::rgb_to_ass(r.at("primary_hex").text(),
-                                              static_cast<double>(r.at("alpha_primary").as_int()));
-    v.back = velmora::subtitle::rgb_to_ass(r.at("back_hex").text(),
-                                           static_cast<double>(r.at("alpha_back").as_int()));
+    const velmora::core::Job job = velmora::core::make_job(values);
+    FUZZ_CHECK(job.header.ends_with('\n'));
+    FUZZ_CHECK(std::holds_alternative<velmora::core::TxtTiming>(job.txt_timing));
   } catch (const std::invalid_argument&) {
     return 0;
   }
-  FUZZ_CHECK(velmora::subtitle::build_ass_header(v).ends_with('\n'));
 
   // What the line held is written back as a settings line that reads the same.
   velmora::tmpl::Mapping taken;

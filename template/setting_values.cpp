@@ -1,6 +1,9 @@
 #include "template/setting_values.h"
 
+#include <string>
 #include <utility>
+
+#include "subtitle/notation.h"
 
 namespace velmora::tmpl {
 
@@ -21,29 +24,64 @@ SettingValues::SettingValues() {
   }
 }
 
-const std::string& SettingValues::text(const SettingRow& r) const {
-  return std::get<std::string>(values_[index_of(r)]);
+std::string SettingValues::text(const SettingRow& r) const {
+  const SettingValue& v = values_[index_of(r)];
+  if (const auto* whole = std::get_if<long long>(&v)) return std::to_string(*whole);
+  if (const auto* real = std::get_if<double>(&v)) return subtitle::format_real(*real);
+  return std::get<std::string>(v);
 }
 
 long long SettingValues::integer(const SettingRow& r) const {
-  return std::get<long long>(values_[index_of(r)]);
+  const SettingValue& v = values_[index_of(r)];
+  if (const auto* whole = std::get_if<long long>(&v)) return *whole;
+  return field_integer(r.label, text(r));
 }
 
 double SettingValues::real(const SettingRow& r) const {
-  return std::get<double>(values_[index_of(r)]);
+  const SettingValue& v = values_[index_of(r)];
+  if (const auto* real = std::get_if<double>(&v)) return *real;
+  if (const auto* whole = std::get_if<long long>(&v)) return static_cast<double>(*whole);
+  return field_real(r.label, std::get<std::string>(v));
 }
 
 void SettingValues::set(const SettingRow& r, SettingValue value) {
   values_[index_of(r)] = std::move(value);
 }
 
-void SettingValues::apply(const Mapping& line) {
+std::vector<const SettingRow*> SettingValues::apply(const Mapping& line) {
+  std::vector<const SettingRow*> written;
   for (const SettingRow* carried : TKCFG_KEYS) {
     const JsonValue* value = line.find(carried->key);
     if (!value) continue;
-    if (auto v = setting_value_from_line(carried->kind, *value))
+    if (auto v = setting_value_from_line(carried->kind, *value)) {
       values_[index_of(*carried)] = std::move(*v);
+      written.push_back(carried);
+    }
   }
+  return written;
+}
+
+Mapping settings_line_of(const SettingValues& values) {
+  Mapping out;
+  out.members.reserve(TKCFG_KEYS.size());
+  const bool bilingual = values.integer(row("bilingual_enabled")) == 1;
+  for (const SettingRow* r : TKCFG_KEYS) {
+    if (r->bilingual && !bilingual) continue;
+    JsonValue value;
+    switch (r->kind) {
+      case Kind::Text:
+        value = line_text(*r, values.text(*r));
+        break;
+      case Kind::Integer:
+        value = values.integer(*r);
+        break;
+      case Kind::Real:
+        value = values.real(*r);
+        break;
+    }
+    out.members.emplace_back(std::string(r->key), std::move(value));
+  }
+  return out;
 }
 
 TemplateSettings read_template_settings(std::string_view template_text) {

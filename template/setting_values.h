@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,25 +17,43 @@
 
 namespace velmora::tmpl {
 
-/// Every setting as a plain value, for work without a window. Each starts
-/// at its default.
+/// Every setting as a plain value, for work with or without a window. Each
+/// starts at its default. A number setting may hold its field's text as the
+/// window does (a snapshot of the window's settings): it is read when asked
+/// for, so a text that is no number fails only the work that needs it.
 class SettingValues {
  public:
   SettingValues();
 
-  const std::string& text(const SettingRow& r) const;
+  /// The value as text: a number as the window would show it.
+  std::string text(const SettingRow& r) const;
+  /// Throws std::runtime_error naming the setting when it holds a text that
+  /// is no number (see field_integer).
   long long integer(const SettingRow& r) const;
+  /// Throws std::runtime_error naming the setting when it holds a text that
+  /// is no number (see field_real).
   double real(const SettingRow& r) const;
+  /// A text for a number setting is the field's text, read by its kind when
+  /// asked for.
   void set(const SettingRow& r, SettingValue value);
+  const SettingValue& value(const SettingRow& r) const { return values_[index_of(r)]; }
 
   /// Writes what the settings line carries into its settings, as the window
   /// applies a line to its own: a value that does not fit its setting's
-  /// kind leaves that setting as it was.
-  void apply(const Mapping& line);
+  /// kind leaves that setting as it was. Returns the settings written, in
+  /// key order.
+  std::vector<const SettingRow*> apply(const Mapping& line);
 
  private:
   std::array<SettingValue, SETTINGS.size()> values_;
 };
+
+/// The settings line of these settings: those it carries, in key order (the
+/// five of the bilingual layout only while it is on); texts as the line
+/// writes them (names trimmed, a blank style or font name replaced), numbers
+/// read by their kind. Throws std::runtime_error naming the first setting
+/// that does not hold a number.
+Mapping settings_line_of(const SettingValues& values);
 
 /// What a template text brings besides its styles.
 struct TemplateSettings {
@@ -120,7 +139,7 @@ std::optional<subtitle::AssHeaderValues> custom_second_style(
 /// nothing.
 template <typename Read>
 std::optional<std::string> template_second_style(const Read& read,
-                                                 const std::vector<std::string>& names) {
+                                                 std::span<const std::string> names) {
   if (!bilingual_on(read)) return std::nullopt;
   const std::string name = read.text(row("bilingual_template_style"));
   for (const std::string& n : names)

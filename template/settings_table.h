@@ -173,4 +173,15 @@ std::string line_text(const SettingRow& r, std::string_view text);
 /// nothing when it does not fit the kind.
 std::optional<SettingValue> setting_value_from_line(Kind kind, const JsonValue& value);
 
+/// The whole number a setting's field text spells (white space around it
+/// ignored; "0x1F" and "1e3" as Tcl reads them, "012" decimal; a real
+/// truncated toward zero). Throws std::runtime_error naming the setting by
+/// `label` when the text spells none.
+long long field_integer(std::string_view label, std::string_view text);
+
+/// The number a setting's field text spells, by the same rules ("-0" is 0.0;
+/// NaN reads). Throws std::runtime_error naming the setting by `label` when
+/// the text spells none.
+double field_real(std::string_view label, std::string_view text);
+
 }  // namespace velmora::tmpl

@@ -49,6 +49,8 @@ class Setting {
   void set(long long value);
   void set(int value) { set(static_cast<long long>(value)); }
   void set(double value);
+  /// A value of the setting's kind, as the settings line gives it.
+  void set_value(const tmpl::SettingValue& value);
 
   /// Calls `watcher` after every write, also one of the value already held.
   void watch(std::function<void()> watcher);

@@ -1,4 +1,4 @@
-#include "core/template_job.h"
+#include "core/job.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ std::string template_text(const std::string& info, const std::string& line) {
          line + "\n";
 }
 
-TEST(TemplateJob, SettingsLineOrTheTemplatesOwnPlayResDecideTheJob) {
+TEST(LoadTemplate, SettingsLineOrTheTemplatesOwnPlayResDecideTheJob) {
   using Wrap = std::optional<subtitle::WrapConfig>;
   const struct {
     const char* what;
@@ -98,14 +98,16 @@ TEST(TemplateJob, SettingsLineOrTheTemplatesOwnPlayResDecideTheJob) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto job = template_job(c.text, c.style);
-    ASSERT_TRUE(std::holds_alternative<JobPieces>(job));
-    const auto& p = std::get<JobPieces>(job);
+    const auto loaded = load_template(c.text, c.style);
+    ASSERT_TRUE(std::holds_alternative<LoadedTemplate>(loaded));
+    const Job p = make_job(std::get<LoadedTemplate>(loaded).values,
+                           std::get<LoadedTemplate>(loaded).choice());
     EXPECT_EQ(c.style_name, p.style_name);
     EXPECT_EQ(c.play_res, p.play_res);
-    EXPECT_EQ(c.timing.per_line_sec, p.timing.per_line_sec);
-    EXPECT_EQ(c.timing.gap_sec, p.timing.gap_sec);
-    EXPECT_EQ(c.timing.start_offset, p.timing.start_offset);
+    const TxtTiming timing = txt_timing_of(p);
+    EXPECT_EQ(c.timing.per_line_sec, timing.per_line_sec);
+    EXPECT_EQ(c.timing.gap_sec, timing.gap_sec);
+    EXPECT_EQ(c.timing.start_offset, timing.start_offset);
     EXPECT_EQ(c.wrap.has_value(), p.wrap.has_value());
     if (c.wrap && p.wrap) {
       EXPECT_EQ(c.wrap->units_per_line, p.wrap->units_per_line);
@@ -118,30 +120,80 @@ TEST(TemplateJob, SettingsLineOrTheTemplatesOwnPlayResDecideTheJob) {
   }
 }
 
-TEST(TemplateJob, ATemplateWithoutTheStyleGivesNoJob) {
+TEST(LoadTemplate, ATemplateWithoutTheStyleGivesNoJob) {
   EXPECT_EQ(TemplateProblem::NoSuchStyle,
-            std::get<TemplateProblem>(template_job(template_text("", ""), "main")));
+            std::get<TemplateProblem>(load_template(template_text("", ""), "main")));
   for (const std::string text :
        {"[Script Info]\nPlayResX: 1280\n", "[V4+ Styles]\nFormat: Name\n\n[Events]\n", ""}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(TemplateProblem::NoStyles,
-              std::get<TemplateProblem>(template_job(text, std::nullopt)));
+              std::get<TemplateProblem>(load_template(text, std::nullopt)));
   }
 }
 
-TEST(TemplateJob, TheDefaultStyleUnderAGivenName) {
+TEST(MakeJob, TheDefaultStyleUnderAGivenName) {
   const struct {
     const char* asked;
     const char* style_name;
   } cases[] = {{"", "Default"}, {" \u3000", "Default"}, {" 字幕 ", "字幕"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.asked);
-    const JobPieces p = default_style_job(c.asked);
+    tmpl::SettingValues values;
+    values.set(tmpl::row("style_name"), std::string(c.asked));
+    const Job p = make_job(values);
     EXPECT_EQ(c.style_name, p.style_name);
     EXPECT_EQ(subtitle::build_ass_header(default_custom_style(c.style_name)), p.header);
     EXPECT_EQ((subtitle::PlayRes{1920, 1080}), p.play_res);
-    EXPECT_EQ(3.0, p.timing.per_line_sec);
+    EXPECT_EQ(3.0, txt_timing_of(p).per_line_sec);
     EXPECT_FALSE(p.wrap);
+    EXPECT_FALSE(p.second_style);
+  }
+}
+
+// A number setting may hold its field's text, as a snapshot of the window
+// does: the text is read as the field reads it, and one that is no number
+// stops the job where it is needed: the header and wrapping at once, the TXT
+// timing only for the TXT files.
+TEST(MakeJob, FieldTextsAreReadAsTheWindowReadsThem) {
+  const struct {
+    const char* setting;
+    const char* text;
+    const char* stops;      // the message of make_job, or nothing
+    const char* txt_fails;  // the message TXT files fail with, or nothing
+  } cases[] = {
+      {"font_size", " 0x20 ", nullptr, nullptr},
+      {"font_size", "abc", "设置「字号」的值 \"abc\" 不是整数", nullptr},
+      {"outline_w", "", "设置「描边宽」的值 \"\" 不是数字", nullptr},
+      {"wrap_units", "many", "设置「每行约字数（CJK=1，ASCII≈0.5）」的值 \"many\" 不是数字",
+       nullptr},
+      {"per_line_sec", "三秒", nullptr, "设置「每句时长(秒)」的值 \"三秒\" 不是数字"},
+      {"start_offset", "1,5", nullptr, "设置「起始偏移(秒)」的值 \"1,5\" 不是数字"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.setting) + " " + c.text);
+    tmpl::SettingValues values;
+    for (const tmpl::SettingRow& r : tmpl::SETTINGS)
+      if (r.name == c.setting) values.set(r, std::string(c.text));
+    if (c.stops) {
+      try {
+        make_job(values);
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(c.stops, std::string(e.what()));
+      }
+      continue;
+    }
+    const Job job = make_job(values);
+    if (c.txt_fails) {
+      try {
+        txt_timing_of(job);
+        ADD_FAILURE() << "no failure";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(c.txt_fails, std::string(e.what()));
+      }
+    } else {
+      EXPECT_NE(std::string::npos, job.header.find(",Microsoft YaHei,32,")) << job.header;
+    }
   }
 }
 
