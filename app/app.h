@@ -204,8 +204,9 @@ class App {
   void _draw_preview_blocks(const std::string& canvas, const PreviewLayout& layout,
                             const tk::Word& font, std::exception_ptr border_failure);
 
-  void spinbox(const std::string& path, Setting& s, double from, double to, double step, int width);
-  void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);
+  /// A spin box over a setting, stepping through its row's range.
+  void spinbox(const std::string& path, const tmpl::SettingRow& row, int width);
+  void color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.
   std::string command(const std::string& name, std::function<void()> action);
   std::string command_with_args(const std::string& name,

@@ -76,7 +76,7 @@ std::optional<std::string> batch_second_style(App& app, bool template_mode) {
   // Named where the header's second Style line is made, so the two agree.
   const auto second = tmpl::custom_second_style(read, custom_style_header_values(app, ""));
   if (!second) return std::nullopt;
-  return second->style_name;
+  return second->name;
 }
 
 std::string App::_build_full_template_text() {

@@ -55,7 +55,7 @@ std::string play_res_text(const subtitle::PlayRes& r) {
 subtitle::AssHeaderValues default_custom_style(std::string style_name) {
   subtitle::AssHeaderValues v =
       tmpl::custom_style_values(tmpl::SettingValues(), std::string(tmpl::kCustomStyleTitle));
-  v.style_name = std::move(style_name);
+  v.style.name = std::move(style_name);
   return v;
 }
 

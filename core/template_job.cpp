@@ -67,9 +67,9 @@ JobPieces custom_style_job(const tmpl::SettingValues& values) {
   JobPieces p = pieces_from(values);
   const subtitle::AssHeaderValues header =
       tmpl::custom_style_values(values, std::string(tmpl::kCustomStyleTitle));
-  p.style_name = header.style_name;
+  p.style_name = header.style.name;
   if (const auto second = tmpl::custom_second_style(values, header)) {
-    p.second_style = second->style_name;
+    p.second_style = second->name;
     p.header = subtitle::build_ass_header(header, *second);
   } else {
     p.header = subtitle::build_ass_header(header);

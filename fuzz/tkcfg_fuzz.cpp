@@ -97,18 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The custom style header from what was applied; a colour that is not
   // hexadecimal is the one clear failure.
   velmora::subtitle::AssHeaderValues v;
-  v.style_name = r.at("style_name").text();
-  v.font_name = r.at("font_name").text();
-  v.font_size = r.at("font_size").as_int();
+  v.style.name = r.at("style_name").text();
+  v.style.font_name = r.at("font_name").text();
+  v.style.font_size = r.at("font_size").as_int();
   v.playresx = r.at("playresx").as_int();
   v.playresy = r.at("playresy").as_int();
-  v.outline_w = r.at("outline_w").as_real();
-  v.spacing = r.at("spacing").as_real();
+  v.style.outline_width = r.at("outline_w").as_real();
+  v.style.spacing = r.at("spacing").as_real();
   try {
-    v.primary = velmora::subtitle::rgb_to_ass(r.at("primary_hex").text(),
-                                              static_cast<double>(r.at("alpha_primary").as_int()));
-    v.back = velmora::subtitle::rgb_to_ass(r.at("back_hex").text(),
-                                           static_cast<double>(r.at("alpha_back").as_int()));
+    using velmora::subtitle::Colour;
+    v.style.primary = Colour::from_hex(r.at("primary_hex").text());
+    v.style.primary.a =
+        velmora::subtitle::alpha_byte(static_cast<double>(r.at("alpha_primary").as_int()));
+    v.style.back = Colour::from_hex(r.at("back_hex").text());
+    v.style.back.a =
+        velmora::subtitle::alpha_byte(static_cast<double>(r.at("alpha_back").as_int()));
   } catch (const std::invalid_argument&) {
     return 0;
   }
