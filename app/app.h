@@ -100,9 +100,9 @@ class App {
   Setting& preview_text = settings[tmpl::index_of("preview_text")];
 
   Setting& setting(const tmpl::SettingRow& row) { return settings[tmpl::index_of(row)]; }
-  /// All 43 settings in creation order.
+  /// All settings in creation order.
   std::array<Setting*, tmpl::SETTINGS.size()> all_settings();
-  /// The 36 settings the preview follows, in the order their watchers go on.
+  /// The settings the preview follows, in the order their watchers go on.
   std::array<Setting*, tmpl::WATCHED_COUNT> watched_settings();
 
   // Plain state.

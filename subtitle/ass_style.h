@@ -93,6 +93,8 @@ using StyleMember = std::variant<std::string AssStyle::*, StyleNumber AssStyle::
 
 /// What a field is besides its kind.
 struct StyleFieldSpec {
+  /// Its column title in the Format line.
+  std::string_view title;
   StyleField field;
   StyleMember member;
   /// A whole number that means on (anything but 0) or off.
@@ -101,31 +103,67 @@ struct StyleFieldSpec {
 
 /// Every field of a Style line, in its order; reading, writing and every
 /// mapping to other values go through this table.
-inline constexpr std::array<StyleFieldSpec, 23> kStyleFields = {{
-    {StyleField::Name, &AssStyle::name},
-    {StyleField::FontName, &AssStyle::font_name},
-    {StyleField::FontSize, &AssStyle::font_size},
-    {StyleField::Primary, &AssStyle::primary},
-    {StyleField::Secondary, &AssStyle::secondary},
-    {StyleField::Outline, &AssStyle::outline},
-    {StyleField::Back, &AssStyle::back},
-    {StyleField::Bold, &AssStyle::bold, true},
-    {StyleField::Italic, &AssStyle::italic, true},
-    {StyleField::Underline, &AssStyle::underline, true},
-    {StyleField::StrikeOut, &AssStyle::strike_out, true},
-    {StyleField::ScaleX, &AssStyle::scale_x},
-    {StyleField::ScaleY, &AssStyle::scale_y},
-    {StyleField::Spacing, &AssStyle::spacing},
-    {StyleField::Angle, &AssStyle::angle},
-    {StyleField::BorderStyle, &AssStyle::border_style},
-    {StyleField::OutlineWidth, &AssStyle::outline_width},
-    {StyleField::Shadow, &AssStyle::shadow},
-    {StyleField::Alignment, &AssStyle::alignment},
-    {StyleField::MarginL, &AssStyle::margin_l},
-    {StyleField::MarginR, &AssStyle::margin_r},
-    {StyleField::MarginV, &AssStyle::margin_v},
-    {StyleField::Encoding, &AssStyle::encoding},
-}};
+inline constexpr auto kStyleFields = std::to_array<StyleFieldSpec>({
+    {"Name", StyleField::Name, &AssStyle::name},
+    {"Fontname", StyleField::FontName, &AssStyle::font_name},
+    {"Fontsize", StyleField::FontSize, &AssStyle::font_size},
+    {"PrimaryColour", StyleField::Primary, &AssStyle::primary},
+    {"SecondaryColour", StyleField::Secondary, &AssStyle::secondary},
+    {"OutlineColour", StyleField::Outline, &AssStyle::outline},
+    {"BackColour", StyleField::Back, &AssStyle::back},
+    {"Bold", StyleField::Bold, &AssStyle::bold, true},
+    {"Italic", StyleField::Italic, &AssStyle::italic, true},
+    {"Underline", StyleField::Underline, &AssStyle::underline, true},
+    {"StrikeOut", StyleField::StrikeOut, &AssStyle::strike_out, true},
+    {"ScaleX", StyleField::ScaleX, &AssStyle::scale_x},
+    {"ScaleY", StyleField::ScaleY, &AssStyle::scale_y},
+    {"Spacing", StyleField::Spacing, &AssStyle::spacing},
+    {"Angle", StyleField::Angle, &AssStyle::angle},
+    {"BorderStyle", StyleField::BorderStyle, &AssStyle::border_style},
+    {"Outline", StyleField::OutlineWidth, &AssStyle::outline_width},
+    {"Shadow", StyleField::Shadow, &AssStyle::shadow},
+    {"Alignment", StyleField::Alignment, &AssStyle::alignment},
+    {"MarginL", StyleField::MarginL, &AssStyle::margin_l},
+    {"MarginR", StyleField::MarginR, &AssStyle::margin_r},
+    {"MarginV", StyleField::MarginV, &AssStyle::margin_v},
+    {"Encoding", StyleField::Encoding, &AssStyle::encoding},
+});
+
+namespace detail {
+
+consteval size_t styles_format_size() {
+  size_t n = std::string_view("Format: ").size();
+  for (const StyleFieldSpec& f : kStyleFields) n += f.title.size() + 2;
+  return n - 2;
+}
+
+inline constexpr auto kStylesFormatChars = [] {
+  std::array<char, styles_format_size()> out{};
+  size_t n = 0;
+  auto put = [&](std::string_view text) {
+    for (const char c : text) out[n++] = c;
+  };
+  put("Format: ");
+  for (const StyleFieldSpec& f : kStyleFields) {
+    if (&f != &kStyleFields.front()) put(", ");
+    put(f.title);
+  }
+  return out;
+}();
+
+}  // namespace detail
+
+/// The Format line of a styles section, from the field titles.
+inline constexpr std::string_view kStylesFormatLine(detail::kStylesFormatChars.data(),
+                                                    detail::kStylesFormatChars.size());
+
+static_assert(
+    [] {
+      for (size_t i = 0; i < kStyleFields.size(); ++i)
+        if (static_cast<size_t>(kStyleFields[i].field) != i) return false;
+      return true;
+    }(),
+    "kStyleFields lists the fields in the order of StyleField");
 
 constexpr const StyleFieldSpec& spec(StyleField f) { return kStyleFields[static_cast<size_t>(f)]; }
 

@@ -20,10 +20,6 @@ struct AssHeaderValues {
   AssStyle style;
 };
 
-inline constexpr std::string_view kStylesFormatLine =
-    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
-    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
-    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding";
 inline constexpr std::string_view kEventsFormatLine =
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text";
 

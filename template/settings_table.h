@@ -57,7 +57,7 @@ using Field = subtitle::StyleField;
 /// default, label, watched, key, range, Style field, trimmed, bilingual,
 /// context.
 // clang-format off
-inline constexpr std::array<SettingRow, 43> SETTINGS = {{
+inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"style_name", Kind::Text, "Default", "样式名", true, "style_name", {}, Field::Name, true},
     {"font_name", Kind::Text, "Microsoft YaHei", "字体名", true, "font_name", {}, Field::FontName, true},
     {"external_font_path", Kind::Text, "", "外部字体文件", false, "external_font_path", {}, {}, true},
@@ -101,7 +101,7 @@ inline constexpr std::array<SettingRow, 43> SETTINGS = {{
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},
     {"preview_text", Kind::Text, "这是预览文本（\\N 为强制换行）。\nThis is a preview text.", "预览文本", true},
-}};
+});
 // clang-format on
 
 /// The place of a setting in SETTINGS; a name that is none stops the build.
