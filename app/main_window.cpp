@@ -54,8 +54,7 @@ void App::_build_ui() {
   // part below is packed first: when the window is short, the column gives
   // up its height, not the buttons and the log. When it is tall, both take
   // half the height to spare, which areas 2 and 7 take in turn.
-  scroll_view_ =
-      std::make_unique<tk::ScrollView>(t, scroll_view, ".scroll_body", "::velmora::cmd::");
+  scroll_view_ = std::make_unique<tk::ScrollView>(t, scroll_view, ".scroll_body", "::velmora::cmd::");
   std::vector<std::string> scrolled;
   auto area = [&](const Area& a) {
     if (a.below_scroll && t.call({"winfo", "exists", below_scroll}) == "0") {
@@ -366,8 +365,8 @@ void App::_fit_to_screen() {
   int natural_w = number({"winfo", "reqwidth", root});
   const int natural_h = number({"winfo", "reqheight", root});
   if (natural_h > limit_h)
-    natural_w = std::max(
-        natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) + scroll_view_->bar_width());
+    natural_w = std::max(natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) +
+                                        scroll_view_->bar_width());
   const int w = std::max(1, std::min(std::max(900, natural_w), limit_w));
   const int h = std::max(1, std::min(std::max(950, natural_h), limit_h));
   t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
