@@ -32,7 +32,8 @@ class StyleNumber {
   std::variant<long long, double> value_{0LL};
 };
 
-/// One Style line of an ASS file, in the order of its fields.
+/// One Style line of an ASS file, in the order of its fields. A field not
+/// given holds what ASS editors give a new style.
 struct AssStyle {
   std::string name = "Default";
   std::string font_name = "Arial";
@@ -164,8 +165,6 @@ static_assert(
       return true;
     }(),
     "kStyleFields lists the fields in the order of StyleField");
-
-constexpr const StyleFieldSpec& spec(StyleField f) { return kStyleFields[static_cast<size_t>(f)]; }
 
 /// What reading a Style line gave.
 struct ParsedStyle {
