@@ -109,9 +109,9 @@ class App {
   Setting& preview_text = settings[tmpl::index_of("preview_text")];
 
   Setting& setting(const tmpl::SettingRow& row) { return settings[tmpl::index_of(row)]; }
-  /// All 43 settings in creation order.
+  /// All settings in creation order.
   std::array<Setting*, tmpl::SETTINGS.size()> all_settings();
-  /// The 36 settings the preview follows, in the order their watchers go on.
+  /// The settings the preview follows, in the order their watchers go on.
   std::array<Setting*, tmpl::WATCHED_COUNT> watched_settings();
 
   // Plain state.
@@ -207,8 +207,9 @@ class App {
   void _draw_preview_blocks(const std::string& canvas, const PreviewLayout& layout,
                             const tk::Word& font, std::exception_ptr border_failure);
 
-  void spinbox(const std::string& path, Setting& s, double from, double to, double step, int width);
-  void color_row(const std::string& label, Setting& var_hex, Setting& var_alpha, int r);
+  /// A spin box over a setting, stepping through its row's range.
+  void spinbox(const std::string& path, const tmpl::SettingRow& row, int width);
+  void color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.
   std::string command(const std::string& name, std::function<void()> action);
   std::string command_with_args(const std::string& name,

@@ -1,12 +1,11 @@
 #include <algorithm>
-#include <cmath>
 
 #include "app/app.h"
 #include "app/preview_layout.h"
 #include "app/template_settings.h"
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/bilingual.h"
-#include "subtitle/notation.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora {
@@ -19,29 +18,31 @@ void App::_build_bilingual_area(const std::string& frame) {
     words.insert(words.end(), pad.begin(), pad.end());
     t.call(words);
   };
-  auto label = [&](const std::string& path, const char* text) {
-    t.call({"ttk::label", path, "-text", text});
+  auto label = [&](const std::string& path, const tmpl::SettingRow& row) {
+    t.call({"ttk::label", path, "-text", std::string(row.label)});
     put(path, {"-padx", std::initializer_list<tk::Word>{10, 2}});
   };
 
-  t.call({"ttk::checkbutton", frame + ".enabled", "-text", "启用", "-variable",
-          bilingual_enabled.var(), "-onvalue", 1, "-offvalue", 0});
+  using tmpl::row;
+  t.call({"ttk::checkbutton", frame + ".enabled", "-text",
+          std::string(row("bilingual_enabled").label), "-variable", bilingual_enabled.var(),
+          "-onvalue", 1, "-offvalue", 0});
   put(frame + ".enabled", {"-padx", 6, "-pady", 6});
-  label(frame + ".l_font", "第二行字体");
+  label(frame + ".l_font", row("bilingual_font"));
   t.call({"ttk::combobox", cmb_bilingual_font, "-textvariable", bilingual_font.var(), "-width", 13,
           "-values", font_families});
   put(cmb_bilingual_font, {});
-  label(frame + ".l_size", "字号比例(%)");
-  spinbox(frame + ".size_pct", bilingual_size_pct, 30, 100, 5, 4);
+  label(frame + ".l_size", row("bilingual_size_pct"));
+  spinbox(frame + ".size_pct", row("bilingual_size_pct"), 4);
   put(frame + ".size_pct", {});
-  label(frame + ".l_color", "第二行颜色");
+  label(frame + ".l_color", row("bilingual_color_hex"));
   t.call({"ttk::entry", frame + ".color", "-textvariable", bilingual_color_hex.var(), "-width", 8});
   put(frame + ".color", {});
   // Narrower than the other rows' buttons: the whole area is one row.
   t.call({"ttk::button", frame + ".pick", "-text", "选色", "-width", 4, "-command",
           command("pick_bilingual_color", [this] { pick_color(bilingual_color_hex); })});
   put(frame + ".pick", {"-padx", 4});
-  label(frame + ".l_style", "第二行样式");
+  label(frame + ".l_style", row("bilingual_template_style"));
   t.call({"ttk::combobox", cmb_bilingual_style, "-textvariable", bilingual_template_style.var(),
           "-width", 12, "-state", "readonly"});
   put(cmb_bilingual_style, {"-padx", std::initializer_list<tk::Word>{0, 6}});
@@ -71,17 +72,14 @@ std::optional<PreviewSecond> App::_preview_second_style() {
   if (!name || !ass_template_block) return std::nullopt;
   const auto content = find_style_content(*ass_template_block, *name);
   if (!content) return std::nullopt;
-  const subtitle::StyleFields f = subtitle::parse_style_line_to_dict(*content);
-  second.font_name = f.fontname.value_or("");
-  if (f.fontsize && std::isfinite(*f.fontsize) && std::abs(*f.fontsize) < 1e9)
-    second.font_size = std::llround(*f.fontsize);
-  if (f.primary_colour) {
-    try {
-      second.primary = subtitle::ass_color_to_hex_alpha(*f.primary_colour).hex;
-    } catch (const std::exception&) {
-      // Unreadable: drawn in the text colour.
-    }
+  const subtitle::ParsedStyle p = subtitle::parse_ass_style(*content);
+  if (p.has(subtitle::StyleField::FontName)) second.font_name = p.style.font_name;
+  if (p.has(subtitle::StyleField::FontSize)) {
+    if (const auto whole = subtitle::whole_size(p.style.font_size.value()))
+      second.font_size = *whole;
   }
+  // Unreadable: drawn in the text colour.
+  if (p.has(subtitle::StyleField::Primary)) second.primary = p.style.primary.hex();
   return second;
 }
 

@@ -36,7 +36,7 @@ constexpr Rgb kBg{16, 16, 16};
 Scene scene_for(const AssHeaderValues& style, const std::string& text) {
   Scene s;
   s.job.header = velmora::subtitle::build_ass_header(style);
-  s.job.style_name = style.style_name;
+  s.job.style_name = style.style.name;
   s.text = text;
   s.width = kW;
   s.height = kH;
@@ -50,10 +50,10 @@ AssHeaderValues base_style() {
   AssHeaderValues v = velmora::core::default_custom_style("Probe");
   // Installed here and under Wine (a host font there); which font stands in
   // for a missing one is the font provider's business, not this comparison's.
-  v.font_name = "WenQuanYi Micro Hei";
+  v.style.font_name = "WenQuanYi Micro Hei";
   v.playresx = 640;
   v.playresy = 360;
-  v.font_size = 36;
+  v.style.font_size = 36;
   return v;
 }
 
@@ -198,22 +198,32 @@ TEST(ExactPreview, MatchesLibassForATableOfStyles) {
   };
   const std::vector<Case> cases = {
       {"default", [](AssHeaderValues&) {}},
-      {"large and wide", [](AssHeaderValues& v) { v.font_size = 60, v.scalex = 150; }},
-      {"narrow and tall", [](AssHeaderValues& v) { v.scalex = 60, v.scaley = 140; }},
+      {"large and wide", [](AssHeaderValues& v) { v.style.font_size = 60, v.style.scale_x = 150; }},
+      {"narrow and tall", [](AssHeaderValues& v) { v.style.scale_x = 60, v.style.scale_y = 140; }},
       {"bold italic underline strike-out",
-       [](AssHeaderValues& v) { v.bold = 1, v.italic = 1, v.underline = 1, v.strikeout = 1; }},
+       [](AssHeaderValues& v) {
+         v.style.bold = 1, v.style.italic = 1, v.style.underline = 1, v.style.strike_out = 1;
+       }},
       {"thick outline, coloured shadow",
        [](AssHeaderValues& v) {
-         v.outline_w = 5, v.shadow_w = 6, v.outline = "&H0000C0FF", v.back = "&H400000FF";
+         v.style.outline_width = 5.0, v.style.shadow = 6.0,
+         v.style.outline = velmora::subtitle::Colour::from_ass("&H0000C0FF"),
+         v.style.back = velmora::subtitle::Colour::from_ass("&H400000FF");
        }},
-      {"no outline, no shadow", [](AssHeaderValues& v) { v.outline_w = 0, v.shadow_w = 0; }},
-      {"half-transparent text", [](AssHeaderValues& v) { v.primary = "&H8000FFFF"; }},
+      {"no outline, no shadow",
+       [](AssHeaderValues& v) { v.style.outline_width = 0.0, v.style.shadow = 0.0; }},
+      {"half-transparent text",
+       [](AssHeaderValues& v) {
+         v.style.primary = velmora::subtitle::Colour::from_ass("&H8000FFFF");
+       }},
       {"border style 3",
        [](AssHeaderValues& v) {
-         v.borderstyle = 3, v.outline_w = 4, v.shadow_w = 3, v.outline = "&H0000FF00",
-         v.back = "&H00FF0000";
+         v.style.border_style = 3, v.style.outline_width = 4.0, v.style.shadow = 3.0,
+         v.style.outline = velmora::subtitle::Colour::from_ass("&H0000FF00"),
+         v.style.back = velmora::subtitle::Colour::from_ass("&H00FF0000");
        }},
-      {"spacing and angle", [](AssHeaderValues& v) { v.spacing = 6, v.angle = 12; }},
+      {"spacing and angle",
+       [](AssHeaderValues& v) { v.style.spacing = 6.0, v.style.angle = 12.0; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,22 +238,22 @@ TEST(ExactPreview, EveryAlignmentWithMargins) {
   for (int a = 1; a <= 9; ++a) {
     SCOPED_TRACE("alignment " + std::to_string(a));
     AssHeaderValues v = base_style();
-    v.alignment = a;
-    v.margin_l = 50;
-    v.margin_r = 90;
-    v.margin_v = 40;
+    v.style.alignment = a;
+    v.style.margin_l = 50;
+    v.style.margin_r = 90;
+    v.style.margin_v = 40;
     compare(scene_for(v, "Ag 字幕"), "Ag 字幕", shared_reference(), shared_renderer());
   }
 }
 
 TEST(ExactPreview, BorderStyle3FillsTheBoxWithTheOutlineColour) {
   AssHeaderValues v = base_style();
-  v.borderstyle = 3;
-  v.outline_w = 8;
-  v.shadow_w = 0;
-  v.primary = "&H00FFFFFF";
-  v.outline = "&H0000FF00";  // green
-  v.back = "&H00FF0000";     // blue
+  v.style.border_style = 3;
+  v.style.outline_width = 8.0;
+  v.style.shadow = 0.0;
+  v.style.primary = velmora::subtitle::Colour::from_ass("&H00FFFFFF");
+  v.style.outline = velmora::subtitle::Colour::from_ass("&H0000FF00");  // green
+  v.style.back = velmora::subtitle::Colour::from_ass("&H00FF0000");     // blue
   const Frame f = shared_renderer().render(scene_for(v, "IIII"));
   const Box box = ink_box([&](int x, int y) { return frame_at(f, x, y); });
   ASSERT_GE(box.right, 0);
@@ -290,9 +300,9 @@ TEST(ExactPreview, BarsShowTheBackgroundAndTheScriptAreaItsEdge) {
 
 TEST(ExactPreview, AFontFileIsHandedToLibass) {
   AssHeaderValues v = base_style();
-  v.font_name = "Velmora Block Fixture";
-  v.outline_w = 0;
-  v.shadow_w = 0;
+  v.style.font_name = "Velmora Block Fixture";
+  v.style.outline_width = 0.0;
+  v.style.shadow = 0.0;
   const Scene s = scene_for(v, "AAA");
   Renderer with_file(kFonts + "block.ttf");
   Reference ref(kFonts + "block.ttf");

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <iostream>
 #include <optional>
+#include <variant>
 
 #include "app/app.h"
 #include "app/window_icon.h"
+#include "subtitle/ass_style.h"
+#include "template/settings_table.h"
 #include "tk/screen.h"
 
 namespace velmora {
@@ -76,7 +79,10 @@ void App::_build_ui() {
     words.insert(words.begin(), "grid");
     t.call(words);
   };
-  auto spin = [this](auto&&... args) { spinbox(args...); };
+  // Labels and ranges come from the settings table; the layout is the
+  // window's own.
+  using tmpl::row;
+  auto text_of = [](const tmpl::SettingRow& r) { return std::string(r.label); };
 
   // Area 1: files and output.
   area(kAreas[0]);
@@ -148,23 +154,23 @@ void App::_build_ui() {
   const std::vector<tk::Word> pad_x6_y4{"-padx", 6, "-pady", 4};
   const std::vector<tk::Word> pad_x6{"-padx", 6};
 
-  cell_label(".panel.l_style", "样式名", 0, 0, pad_x6_y4);
+  cell_label(".panel.l_style", text_of(row("style_name")), 0, 0, pad_x6_y4);
   t.call({"ttk::entry", ".panel.style_name", "-textvariable", style_name.var(), "-width", 14});
   cell(".panel.style_name", 0, 1);
-  cell_label(".panel.l_font", "字体名", 0, 2, pad_x6);
+  cell_label(".panel.l_font", text_of(row("font_name")), 0, 2, pad_x6);
   t.call({"ttk::combobox", cmb_font, "-textvariable", font_name.var(), "-width", 20, "-values",
           font_families});
   cell(cmb_font, 0, 3);
   t.call({"bind", cmb_font, "<<ComboboxSelected>>",
           command("font_chosen", [this] { _refresh_preview_if_open(); })});
-  cell_label(".panel.l_size", font_size.label(), 0, 4, pad_x6);
-  spin(".panel.font_size", font_size, 8, 200, 1, 6);
+  cell_label(".panel.l_size", text_of(row("font_size")), 0, 4, pad_x6);
+  spinbox(".panel.font_size", row("font_size"), 6);
   cell(".panel.font_size", 0, 5);
   button(".panel.refresh_fonts", "刷新字体",
          command("refresh_fonts", [this] { _refresh_font_list(); }));
   grid({".panel.refresh_fonts", "-row", 0, "-column", 6, "-sticky", "w", "-padx", 6});
 
-  cell_label(".panel.l_extfont", "外部字体文件", 1, 0, pad_x6_y4);
+  cell_label(".panel.l_extfont", text_of(row("external_font_path")), 1, 0, pad_x6_y4);
   t.call({"ttk::entry", ".panel.external_font_path", "-textvariable", external_font_path.var(),
           "-width", 52});
   grid({".panel.external_font_path", "-row", 1, "-column", 1, "-columnspan", 5, "-sticky", "ew"});
@@ -175,62 +181,62 @@ void App::_build_ui() {
          command("clear_external_font", [this] { external_font_path.set(""); }));
   grid({".panel.clear_ext_font", "-row", 1, "-column", 7, "-sticky", "w", "-padx", 6});
 
-  color_row("主文字色", primary_hex, alpha_primary, 2);
-  color_row("卡拉OK色", secondary_hex, alpha_secondary, 3);
-  color_row("描边颜色", outline_hex, alpha_outline, 4);
-  color_row("背景颜色", back_hex, alpha_back, 5);
-
+  // A row per colour and a check button per on/off field of the style, in
+  // the order of its fields.
+  int grid_row = 2;
   int col = 0;
-  for (Setting* s : {&bold, &italic, &underline, &strikeout}) {
-    const std::string path = ".panel." + s->name();
-    t.call({"ttk::checkbutton", path, "-text", s->label(), "-variable", s->var(), "-onvalue", 1,
-            "-offvalue", 0});
-    cell(path, 6, col++);
+  for (const subtitle::StyleFieldSpec& f : subtitle::kStyleFields) {
+    const tmpl::SettingRow* text_row = tmpl::style_row(f.field, true);
+    const tmpl::SettingRow* number_row = tmpl::style_row(f.field, false);
+    if (std::holds_alternative<subtitle::Colour subtitle::AssStyle::*>(f.member) && text_row &&
+        number_row) {
+      color_row(*text_row, *number_row, grid_row++);
+    } else if (f.flag && number_row) {
+      const Setting& s = setting(*number_row);
+      const std::string path = ".panel." + s.name();
+      t.call({"ttk::checkbutton", path, "-text", text_of(*number_row), "-variable", s.var(),
+              "-onvalue", 1, "-offvalue", 0});
+      cell(path, 6, col++);
+    }
   }
 
-  struct Pair {
-    Setting* s;
-    double from, to, step;
-  };
-  const std::vector<std::vector<Pair>> rows = {
-      {{&scalex, 50, 400, 1}, {&scaley, 50, 400, 1}, {&spacing, -10, 50, 0.5}},
-      {{&angle, -180, 180, 0.5}, {&borderstyle, 1, 3, 1}, {&outline_w, 0, 20, 0.5}},
-      {{&shadow_w, 0, 20, 0.5}, {&alignment, 1, 9, 1}, {&margin_l, 0, 200, 1}},
-      {{&margin_r, 0, 200, 1}, {&margin_v, 0, 200, 1}},
-      {{&playresx, 320, 4096, 1}, {&playresy, 240, 4096, 1}},
-  };
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const int row = static_cast<int>(r) + 7;
-    for (size_t i = 0; i < rows[r].size(); ++i) {
-      const Pair& p = rows[r][i];
-      const int c = static_cast<int>(i) * 2;
-      cell_label(".panel.l_" + p.s->name(), p.s->label(), row, c);
-      spin(".panel." + p.s->name(), *p.s, p.from, p.to, p.step, 6);
-      cell(".panel." + p.s->name(), row, c + 1);
+  // The spin boxes from ScaleX to the resolution, three to a row; the
+  // resolution starts a row of its own.
+  grid_row = 7;
+  col = 0;
+  for (size_t i = tmpl::index_of("scalex"); i <= tmpl::index_of("playresy"); ++i) {
+    const tmpl::SettingRow& r = tmpl::SETTINGS[i];
+    if (col == 6 || (r.name == "playresx" && col != 0)) {
+      ++grid_row;
+      col = 0;
     }
+    const std::string name(r.name);
+    cell_label(".panel.l_" + name, text_of(r), grid_row, col);
+    spinbox(".panel." + name, r, 6);
+    cell(".panel." + name, grid_row, col + 1);
+    col += 2;
   }
 
   // Area 3: TXT timing.
   area(kAreas[2]);
-  const Pair timing[] = {
-      {&per_line_sec, 0.5, 30.0, 0.5}, {&gap_sec, 0.0, 10.0, 0.5}, {&start_offset, 0.0, 60.0, 0.5}};
   col = 0;
-  for (const Pair& p : timing) {
-    cell_label(".txt_frame.l_" + p.s->name(), p.s->label(), 0, col, pad_x6_y4);
-    spin(".txt_frame." + p.s->name(), *p.s, p.from, p.to, p.step, 8);
-    cell(".txt_frame." + p.s->name(), 0, col + 1);
+  for (size_t i = tmpl::index_of("per_line_sec"); i <= tmpl::index_of("start_offset"); ++i) {
+    const tmpl::SettingRow& r = tmpl::SETTINGS[i];
+    const std::string name(r.name);
+    cell_label(".txt_frame.l_" + name, text_of(r), 0, col, pad_x6_y4);
+    spinbox(".txt_frame." + name, r, 8);
+    cell(".txt_frame." + name, 0, col + 1);
     col += 2;
   }
 
   // Area 4: export wrapping.
   area(kAreas[3]);
-  t.call({"ttk::checkbutton", ".wrap_frame.wrap_enabled", "-text", "启用", "-variable",
-          wrap_enabled.var(), "-onvalue", 1, "-offvalue", 0});
+  t.call({"ttk::checkbutton", ".wrap_frame.wrap_enabled", "-text", text_of(row("wrap_enabled")),
+          "-variable", wrap_enabled.var(), "-onvalue", 1, "-offvalue", 0});
   grid({".wrap_frame.wrap_enabled", "-row", 0, "-column", 0, "-sticky", "w", "-padx", 6, "-pady",
         6});
-  cell_label(".wrap_frame.l_units", "每行约字数（CJK=1，ASCII≈0.5）", 0, 1,
-             {"-padx", 6, "-pady", 6});
-  spin(".wrap_frame.wrap_units", wrap_units, 6, 80, 1, 6);
+  cell_label(".wrap_frame.l_units", text_of(row("wrap_units")), 0, 1, {"-padx", 6, "-pady", 6});
+  spinbox(".wrap_frame.wrap_units", row("wrap_units"), 6);
   cell(".wrap_frame.wrap_units", 0, 2);
 
   // Area 5: bilingual subtitles.
@@ -239,9 +245,9 @@ void App::_build_ui() {
 
   // Area 6: template.
   area(kAreas[5]);
-  t.call({"ttk::checkbutton", ".tpl.use_template", "-text",
-          "使用 ASS 模板样式（忽略左侧自定义样式）", "-variable", use_template.var(), "-onvalue", 1,
-          "-offvalue", 0, "-command", command("toggle_template", [this] { _toggle_template(); })});
+  t.call({"ttk::checkbutton", ".tpl.use_template", "-text", text_of(row("use_template")),
+          "-variable", use_template.var(), "-onvalue", 1, "-offvalue", 0, "-command",
+          command("toggle_template", [this] { _toggle_template(); })});
   grid({".tpl.use_template", "-row", 0, "-column", 0, "-columnspan", 6, "-sticky", "w", "-padx", 6,
         "-pady", 6});
   button(".tpl.choose", "选择 ASS 模板文件",
@@ -249,7 +255,7 @@ void App::_build_ui() {
   grid({".tpl.choose", "-row", 1, "-column", 0, "-sticky", "w", "-padx", 6, "-pady", 4});
   label(lbl_template, "未选择");
   grid({lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
-  cell_label(".tpl.l_style", "模板样式名", 1, 2, pad_x6);
+  cell_label(".tpl.l_style", text_of(row("template_style_name")), 1, 2, pad_x6);
   t.call({"ttk::combobox", cmb_template_style, "-textvariable", template_style_name.var(), "-width",
           20, "-state", "disabled"});
   cell(cmb_template_style, 1, 3);
@@ -258,7 +264,7 @@ void App::_build_ui() {
   button(".tpl.save", "保存为模板（.ass）",
          command("save_template", [this] { save_current_as_template(); }));
   grid({".tpl.save", "-row", 1, "-column", 4, "-sticky", "w", "-padx", Words{12, 6}, "-pady", 4});
-  t.call({"ttk::checkbutton", ".tpl.auto_save_default", "-text", "设为默认模板（自动保存）",
+  t.call({"ttk::checkbutton", ".tpl.auto_save_default", "-text", text_of(row("auto_save_default")),
           "-variable", auto_save_default.var(), "-onvalue", 1, "-offvalue", 0});
   grid({".tpl.auto_save_default", "-row", 1, "-column", 5, "-sticky", "w", "-padx", 6, "-pady", 4});
 
@@ -345,10 +351,11 @@ void App::_fit_to_screen() {
   t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
 }
 
-void App::color_row(const std::string& label_text, Setting& var_hex, Setting& var_alpha, int r) {
+void App::color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r) {
   auto& t = interp;
+  Setting& var_hex = setting(hex);
   const std::string base = ".panel." + var_hex.name();
-  t.call({"ttk::label", base + "_label", "-text", label_text});
+  t.call({"ttk::label", base + "_label", "-text", std::string(hex.label)});
   t.call(
       {"grid", base + "_label", "-row", r, "-column", 0, "-sticky", "e", "-padx", 6, "-pady", 4});
   t.call({"ttk::entry", base, "-textvariable", var_hex.var(), "-width", 12});
@@ -356,19 +363,20 @@ void App::color_row(const std::string& label_text, Setting& var_hex, Setting& va
   t.call({"ttk::button", base + "_pick", "-text", "选色", "-command",
           command("pick_" + var_hex.name(), [this, &var_hex] { pick_color(var_hex); })});
   t.call({"grid", base + "_pick", "-row", r, "-column", 2, "-padx", 4});
-  t.call({"ttk::label", base + "_alpha_label", "-text", "透明(0-255)"});
+  t.call({"ttk::label", base + "_alpha_label", "-text", std::string(alpha.label)});
   t.call({"grid", base + "_alpha_label", "-row", r, "-column", 3, "-sticky", "e"});
-  const std::string alpha = ".panel." + var_alpha.name();
-  spinbox(alpha, var_alpha, 0, 255, 1, 6);
-  t.call({"grid", alpha, "-row", r, "-column", 4, "-sticky", "w"});
+  const std::string alpha_path = ".panel." + setting(alpha).name();
+  spinbox(alpha_path, alpha, 6);
+  t.call({"grid", alpha_path, "-row", r, "-column", 4, "-sticky", "w"});
 }
 
 // Spin boxes write their arrow steps as whole numbers for integer settings
 // and with one decimal for real ones; the setting reads either back.
-void App::spinbox(const std::string& path, Setting& s, double from, double to, double step,
-                  int width) {
-  interp.call({"ttk::spinbox", path, "-textvariable", s.var(), "-from", from, "-to", to,
-               "-increment", step, "-width", width, "-format",
+void App::spinbox(const std::string& path, const tmpl::SettingRow& row, int width) {
+  const tmpl::Range& range = row.range.value();
+  const Setting& s = setting(row);
+  interp.call({"ttk::spinbox", path, "-textvariable", s.var(), "-from", range.min, "-to", range.max,
+               "-increment", range.step, "-width", width, "-format",
                s.kind() == Kind::Real ? "%.1f" : "%.0f"});
 }
 

@@ -1,7 +1,4 @@
-#include <charconv>
-#include <cmath>
 #include <filesystem>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -11,31 +8,14 @@
 #include "app/template_settings.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
-#include "subtitle/notation.h"
 #include "core/files.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
 #include "template/template_style.h"
 
 namespace velmora {
-
-namespace {
-
-/// The nearest whole number, a half going to the even neighbour; nothing for
-/// an infinite or NaN value, which has none.
-std::optional<std::string> round_half_even(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const double whole = std::nearbyint(value);  // the default rounding mode breaks ties to even
-  char buf[400];
-  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::fixed, 0);
-  if (ec != std::errc()) return std::nullopt;
-  std::string text(buf, end);
-  if (text == "-0") text = "0";
-  return text;
-}
-
-}  // namespace
 
 std::optional<std::string_view> find_style_content(std::string_view block,
                                                    std::string_view wanted) {
@@ -139,52 +119,11 @@ void App::_populate_from_template_style() {
     log("[模板] 未找到样式：" + wanted);
     return;
   }
-  const subtitle::StyleFields f = subtitle::parse_style_line_to_dict(*content);
-
-  if (f.fontname && !f.fontname->empty()) font_name.set(std::string_view(*f.fontname));
-  if (f.fontsize) {
-    if (const auto whole = round_half_even(*f.fontsize)) font_size.set(std::string_view(*whole));
-  }
-  // A colour that cannot be read ends the copy here, before its pair.
-  auto colour = [](const std::optional<std::string>& ass, Setting& hex, Setting& alpha) {
-    if (!ass) return;
-    const subtitle::HexAlpha c = subtitle::ass_color_to_hex_alpha(*ass);
-    hex.set(std::string_view(c.hex));
-    alpha.set(c.alpha);
-  };
-  colour(f.primary_colour, primary_hex, alpha_primary);
-  colour(f.secondary_colour, secondary_hex, alpha_secondary);
-  colour(f.outline_colour, outline_hex, alpha_outline);
-  colour(f.back_colour, back_hex, alpha_back);
-  auto flag = [](const std::optional<long long>& v, Setting& s) {
-    if (v) s.set(*v != 0 ? 1 : 0);
-  };
-  flag(f.bold, bold);
-  flag(f.italic, italic);
-  flag(f.underline, underline);
-  flag(f.strike_out, strikeout);
-  auto scale = [](const std::optional<double>& v, Setting& s) {
-    if (!v) return;
-    if (const auto whole = round_half_even(*v)) s.set(std::string_view(*whole));
-  };
-  scale(f.scale_x, scalex);
-  scale(f.scale_y, scaley);
-  auto real = [](const std::optional<double>& v, Setting& s) {
-    if (v) s.set(*v);
-  };
-  auto integer = [](const std::optional<long long>& v, Setting& s) {
-    if (v) s.set(*v);
-  };
-  real(f.spacing, spacing);
-  real(f.angle, angle);
-  integer(f.border_style, borderstyle);
-  real(f.outline, outline_w);
-  real(f.shadow, shadow_w);
-  integer(f.alignment, alignment);
-  integer(f.margin_l, margin_l);
-  integer(f.margin_r, margin_r);
-  integer(f.margin_v, margin_v);
-  if (f.name && !f.name->empty()) style_name.set(std::string_view(*f.name));
+  tmpl::write_style_settings(subtitle::parse_ass_style(*content),
+                             [this](const tmpl::SettingRow& row, const tmpl::SettingValue& value) {
+                               Setting& s = setting(row);
+                               std::visit([&s](const auto& v) { s.set(v); }, value);
+                             });
 
   _refresh_preview_if_open();
   log("[模板] 已应用样式：" + wanted);

@@ -294,17 +294,20 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
         {"bold", "1"},
         {"italic", "1"},
         {"underline", "1"}}},
-      {"halves go to the even neighbour",
+      // One rule for every size, as the second style's preview rounds: a
+      // half goes up.
+      {"halves go up",
        "Half",
-       "Style: Half,Arial,56.5," + all_white + ",0,0,0,0,99.5,100.5,1.5,-2,3,0,0,7,1,2,3,1\n",
+       "Style: Half,Arial,36.5," + all_white + ",0,0,0,0,99.5,100.5,1.5,-2,3,0,0,7,1,2,3,1\n",
        {{"style_name", "Half"},
         {"font_name", "Arial"},
+        {"font_size", "37"},
         {"secondary_hex", "#FFFFFF"},
         {"outline_hex", "#FFFFFF"},
         {"back_hex", "#FFFFFF"},
         {"alpha_back", "0"},
         {"scalex", "100"},
-        {"scaley", "100"},
+        {"scaley", "101"},
         {"spacing", "1.5"},
         {"angle", "-2.0"},
         {"borderstyle", "3"},
@@ -360,6 +363,26 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
   app->template_style_name.set("Dup");
   AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("", log_text());
+}
+
+// One rounding rule: a template style of size 36.5 gives 37 whether the
+// window takes it as its style or previews it as the second-language style.
+TEST_F(WorkflowTest, AHalfSizeRoundsUpAsTheStyleAndAsTheSecondStyle) {
+  app->ass_template_block =
+      "[V4+ Styles]\n" + std::string(kFormat) + "Style: Half,Arial,36.5,&H4000FF00\n";
+  app->ass_template_names = {"Half"};
+  app->template_style_name.set("Half");
+  AppTestPeer::_populate_from_template_style(*app);
+  EXPECT_EQ("37", app->font_size.text());
+
+  app->use_template.set(1);
+  app->bilingual_enabled.set(1);
+  app->bilingual_template_style.set("Half");
+  const auto second = AppTestPeer::_preview_second_style(*app);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(37, second->font_size);
+  EXPECT_EQ("Arial", second->font_name);
+  EXPECT_EQ("#00FF00", second->primary);
 }
 
 TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {

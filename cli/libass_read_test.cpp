@@ -110,7 +110,7 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
       velmora::core::default_custom_style("Velmora 字幕");
   velmora::core::Job custom;
   custom.header = velmora::subtitle::build_ass_header(style);
-  custom.style_name = style.style_name;
+  custom.style_name = style.style.name;
   custom.wrap = velmora::subtitle::WrapConfig{true, 20.0};
 
   velmora::core::Job from_template;
@@ -125,10 +125,10 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
   // The bilingual layout in both modes; the second lines in a colour of
   // their own, to tell them apart in what libass draws.
   velmora::core::Job bilingual = custom;
-  const velmora::subtitle::AssHeaderValues second =
-      velmora::subtitle::second_style_of(style, "", 65, "&H0000FF00");
+  const velmora::subtitle::AssStyle second = velmora::subtitle::second_style_of(
+      style.style, "", 65, velmora::subtitle::Colour::from_ass("&H0000FF00"));
   bilingual.header = velmora::subtitle::build_ass_header(style, second);
-  bilingual.second_style = second.style_name;
+  bilingual.second_style = second.name;
   bilingual.wrap.reset();  // whole lines, to measure each by itself
   velmora::core::Job bilingual_template = from_template;
   bilingual_template.second_style = "Top";
@@ -168,9 +168,9 @@ TEST(LibassReadsOurOutput, EveryCorpusFileInBothModes) {
         ASSERT_GE(second_id, 0) << "second style missing";
       }
       if (job == &bilingual) {
-        const double ratio = static_cast<double>(second.font_size) / style.font_size;
+        const double ratio = second.font_size.value() / style.style.font_size.value();
         measured_lines += expect_second_lines_scaled(library.get(), renderer.get(), doc,
-                                                     second.style_name, 0x00FF0000u, ratio);
+                                                     second.name, 0x00FF0000u, ratio);
       }
     }
     ++files;

@@ -38,9 +38,9 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
     job.second_style = tmpl::template_second_style(values, tpl->names);
   } else {
     const subtitle::AssHeaderValues first = custom_values(values, std::string(custom_title));
-    job.style_name = first.style_name;
+    job.style_name = first.style.name;
     if (const auto second = tmpl::custom_second_style(values, first)) {
-      job.second_style = second->style_name;
+      job.second_style = second->name;
       job.header = subtitle::build_ass_header(first, *second);
     } else {
       job.header = subtitle::build_ass_header(first);
@@ -67,7 +67,7 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
 subtitle::AssHeaderValues default_custom_style(std::string style_name) {
   subtitle::AssHeaderValues v =
       custom_values(tmpl::SettingValues(), std::string(tmpl::kCustomStyleTitle));
-  v.style_name = std::move(style_name);
+  v.style.name = std::move(style_name);
   return v;
 }
 

@@ -60,10 +60,8 @@ std::map<std::string, std::string> snapshot(const fs::path& folder) {
 Job default_job() {
   Job job;
   subtitle::AssHeaderValues v;
-  v.style_name = "Default";
-  v.font_name = "Arial";
-  v.font_size = 56;
-  v.primary = v.secondary = v.outline = v.back = "&H00FFFFFF";
+  v.style.font_size = 56;
+  v.style.primary = v.style.secondary = v.style.outline = v.style.back = {255, 255, 255, 0};
   job.header = subtitle::build_ass_header(v);
   job.style_name = "Default";
   job.wrap = subtitle::WrapConfig{true, 20.0};

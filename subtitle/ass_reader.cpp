@@ -36,10 +36,6 @@ size_t find_heading(std::string_view text, std::string_view heading) {
   return std::string_view::npos;
 }
 
-// Style lines come from many tools; a number written in another script's
-// decimal digits reads as the same number.
-constexpr NumberSyntax kStyleNumbers{.any_digits = true};
-
 }  // namespace
 
 TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
@@ -57,51 +53,6 @@ TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
   });
   out.block = std::string(trim(block));
   return out;
-}
-
-StyleFields parse_style_line_to_dict(std::string_view style_line) {
-  std::vector<std::string_view> pieces;
-  for (size_t start = 0;;) {
-    const size_t comma = style_line.find(',', start);
-    pieces.push_back(trim(style_line.substr(start, comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
-
-  StyleFields f;
-  size_t next = 0;
-  // Each reader takes the next piece; the first failure ends the reading.
-  auto text = [&](std::optional<std::string>& slot) {
-    if (next >= pieces.size()) return false;
-    slot = std::string(pieces[next++]);
-    return true;
-  };
-  auto integer = [&](std::optional<long long>& slot) {
-    if (next >= pieces.size()) return false;
-    slot = read_integer(pieces[next++], kStyleNumbers);
-    return slot.has_value();
-  };
-  auto real = [&](std::optional<double>& slot) {
-    if (next >= pieces.size()) return false;
-    slot = read_real(pieces[next++], kStyleNumbers);
-    return slot.has_value();
-  };
-  const bool complete =
-      text(f.name) && text(f.fontname) && real(f.fontsize) && text(f.primary_colour) &&
-      text(f.secondary_colour) && text(f.outline_colour) && text(f.back_colour) &&
-      integer(f.bold) && integer(f.italic) && integer(f.underline) && integer(f.strike_out) &&
-      real(f.scale_x) && real(f.scale_y) && real(f.spacing) && real(f.angle) &&
-      integer(f.border_style) && real(f.outline) && real(f.shadow) && integer(f.alignment) &&
-      integer(f.margin_l) && integer(f.margin_r) && integer(f.margin_v);
-  if (complete) {
-    // Lines written without an Encoding field mean the default character set.
-    if (pieces.size() == 22) {
-      f.encoding = 1;
-    } else {
-      integer(f.encoding);
-    }
-  }
-  return f;
 }
 
 namespace {

@@ -21,40 +21,6 @@ struct TemplateStyles {
 /// Finds the first "[V4+ Styles]" heading (any letter case). Never throws.
 TemplateStyles extract_styles_from_ass_template(std::string_view ass_text);
 
-/// The fields of one Style line, each present only when it and every field
-/// before it could be read: reading stops at the first missing or unreadable
-/// field.
-struct StyleFields {
-  std::optional<std::string> name;
-  std::optional<std::string> fontname;
-  std::optional<double> fontsize;
-  std::optional<std::string> primary_colour;  // as written, e.g. "&H00FFFFFF"
-  std::optional<std::string> secondary_colour;
-  std::optional<std::string> outline_colour;
-  std::optional<std::string> back_colour;
-  std::optional<long long> bold;
-  std::optional<long long> italic;
-  std::optional<long long> underline;
-  std::optional<long long> strike_out;
-  std::optional<double> scale_x;
-  std::optional<double> scale_y;
-  std::optional<double> spacing;
-  std::optional<double> angle;
-  std::optional<long long> border_style;
-  std::optional<double> outline;
-  std::optional<double> shadow;
-  std::optional<long long> alignment;
-  std::optional<long long> margin_l;
-  std::optional<long long> margin_r;
-  std::optional<long long> margin_v;
-  /// 1 when the line has exactly 22 fields.
-  std::optional<long long> encoding;
-  bool operator==(const StyleFields&) const = default;
-};
-
-/// Reads the content of a Style line (the text after "Style:"). Never throws.
-StyleFields parse_style_line_to_dict(std::string_view style_line);
-
 /// The Dialogue and Comment lines after the first "[Events]" heading (any
 /// letter case), trimmed, each ending with LF. A non-empty force_style_name
 /// replaces the Style field of every Dialogue line; Comment lines keep theirs.

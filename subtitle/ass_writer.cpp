@@ -19,41 +19,15 @@ void append_events_heading(std::string& out) {
   out.append("\n[Events]\n").append(kEventsFormatLine).push_back('\n');
 }
 
-void append_style_line(std::string& out, const AssHeaderValues& v) {
-  out.append("Style: ");
-  auto text = [&](std::string_view s) { out.append(s).push_back(','); };
-  auto integer = [&](long long n) { text(std::to_string(n)); };
-  auto real = [&](double x) { text(format_real(x)); };
-  text(v.style_name);
-  text(v.font_name);
-  integer(v.font_size);
-  text(v.primary);
-  text(v.secondary);
-  text(v.outline);
-  text(v.back);
-  integer(v.bold);
-  integer(v.italic);
-  integer(v.underline);
-  integer(v.strikeout);
-  integer(v.scalex);
-  integer(v.scaley);
-  real(v.spacing);
-  real(v.angle);
-  integer(v.borderstyle);
-  real(v.outline_w);
-  real(v.shadow_w);
-  integer(v.alignment);
-  integer(v.margin_l);
-  integer(v.margin_r);
-  integer(v.margin_v);
-  out.append(std::to_string(v.encoding)).push_back('\n');
+void append_style_line(std::string& out, const AssStyle& style) {
+  out.append("Style: ").append(format_ass_style(style)).push_back('\n');
 }
 
-std::string build_header(const AssHeaderValues& v, const AssHeaderValues* second) {
+std::string build_header(const AssHeaderValues& v, const AssStyle* second) {
   std::string out;
   append_script_info(out, v.title, v.playresx, v.playresy);
   out.append("[V4+ Styles]\n").append(kStylesFormatLine).push_back('\n');
-  append_style_line(out, v);
+  append_style_line(out, v.style);
   if (second) append_style_line(out, *second);
   append_events_heading(out);
   return out;
@@ -70,7 +44,7 @@ void append_dialogue(std::string& out, std::string_view start, std::string_view 
 
 std::string build_ass_header(const AssHeaderValues& v) { return build_header(v, nullptr); }
 
-std::string build_ass_header(const AssHeaderValues& v, const AssHeaderValues& second) {
+std::string build_ass_header(const AssHeaderValues& v, const AssStyle& second) {
   return build_header(v, &second);
 }
 

@@ -5,56 +5,29 @@
 #include <string>
 #include <string_view>
 
+#include "subtitle/ass_style.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/wrap.h"
 
 namespace velmora::subtitle {
 
-/// The values of a header with one style, in the order of the Style line.
-/// Texts are written as they are (a "," in a name shifts the later fields),
-/// integers in decimal, reals by format_real.
+/// What a header with our own style says: its Script Info values and the
+/// style.
 struct AssHeaderValues {
   std::string title;
   long long playresx = 0;
   long long playresy = 0;
-  std::string style_name;
-  std::string font_name;
-  long long font_size = 0;
-  std::string primary;  // ASS colours, "&HAABBGGRR"
-  std::string secondary;
-  std::string outline;
-  std::string back;
-  long long bold = 0;
-  long long italic = 0;
-  long long underline = 0;
-  long long strikeout = 0;
-  long long scalex = 0;
-  long long scaley = 0;
-  double spacing = 0;
-  double angle = 0;
-  long long borderstyle = 0;
-  double outline_w = 0;
-  double shadow_w = 0;
-  long long alignment = 0;
-  long long margin_l = 0;
-  long long margin_r = 0;
-  long long margin_v = 0;
-  long long encoding = 1;
+  AssStyle style;
 };
 
-inline constexpr std::string_view kStylesFormatLine =
-    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
-    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
-    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding";
 inline constexpr std::string_view kEventsFormatLine =
     "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text";
 
 /// Script Info, one style and the Events heading with its Format line; every
 /// line ends with LF.
 std::string build_ass_header(const AssHeaderValues& v);
-/// The same with a second Style line right after the first, from the style
-/// fields of `second` (its title and PlayRes are not used).
-std::string build_ass_header(const AssHeaderValues& v, const AssHeaderValues& second);
+/// The same with a second Style line, `second`, right after the first.
+std::string build_ass_header(const AssHeaderValues& v, const AssStyle& second);
 
 /// The header of a template-mode document: Script Info with the title
 /// "Generated with Template", the template's styles block (trimmed) in place

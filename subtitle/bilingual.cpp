@@ -184,13 +184,18 @@ long long scaled_font_size(long long size, long long percent) {
   return static_cast<long long>(scaled);
 }
 
-AssHeaderValues second_style_of(const AssHeaderValues& first, std::string_view font,
-                                long long size_percent, std::string_view primary) {
-  AssHeaderValues second = first;
-  second.style_name = first.style_name + "_2";
+AssStyle second_style_of(const AssStyle& first, std::string_view font, long long size_percent,
+                         const std::optional<Colour>& primary) {
+  AssStyle second = first;
+  second.name = first.name + "_2";
   if (const std::string_view f = trim(font); !f.empty()) second.font_name = std::string(f);
-  second.font_size = scaled_font_size(first.font_size, size_percent);
-  if (!primary.empty()) second.primary = std::string(primary);
+  if (const auto whole = first.font_size.whole()) {
+    second.font_size = scaled_font_size(*whole, size_percent);
+  } else if (const auto scaled =
+                 whole_size(first.font_size.value() * static_cast<double>(size_percent) / 100)) {
+    second.font_size = *scaled;
+  }
+  if (primary) second.primary = *primary;
   return second;
 }
 

@@ -49,9 +49,9 @@ long long scaled_font_size(long long size, long long percent);
 
 /// The style of the second-language lines in custom-style output: the first
 /// style named "{name}_2", with the font `font` (blank: the first's), the
-/// size scaled by `size_percent` and the primary colour `primary` (an ASS
-/// colour; empty: the first's).
-AssHeaderValues second_style_of(const AssHeaderValues& first, std::string_view font,
-                                long long size_percent, std::string_view primary);
+/// size scaled by `size_percent` and the primary colour `primary` (none: the
+/// first's).
+AssStyle second_style_of(const AssStyle& first, std::string_view font, long long size_percent,
+                         const std::optional<Colour>& primary);
 
 }  // namespace velmora::subtitle

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/text_decode.h"
@@ -143,9 +144,9 @@ TEST(ConversionCorpus, AssFiles) {
         const std::string_view line =
             trim(std::string_view(*styles.block).substr(start, end - start));
         if (line.starts_with("Style:")) {
-          StyleFields f;
-          ASSERT_NO_THROW(f = parse_style_line_to_dict(trim(line.substr(6))));
-          EXPECT_TRUE(f.name.has_value());
+          ParsedStyle f;
+          ASSERT_NO_THROW(f = parse_ass_style(trim(line.substr(6))));
+          EXPECT_GE(f.fields, 1u);
         }
         start = end + 1;
       }

@@ -1,7 +1,5 @@
 #include "subtitle/notation.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -35,20 +33,6 @@ std::string format_real(double value) {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// Two characters as one hexadecimal byte, or -1.
-int hex_pair(std::u32string_view two) {
-  const int hi = hex_digit_value(two[0]);
-  const int lo = hex_digit_value(two[1]);
-  return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
-}
-
-void append_hex_byte(std::string& out, int value) {
-  out.push_back(kHexDigits[value >> 4]);
-  out.push_back(kHexDigits[value & 0xF]);
-}
-
 void append_two_digits(std::string& out, std::uint64_t value) {
   out.push_back(static_cast<char>('0' + value / 10));
   out.push_back(static_cast<char>('0' + value % 10));
@@ -62,58 +46,6 @@ std::string quoted(std::string_view text) {
 }
 
 }  // namespace
-
-std::string rgb_to_ass(std::string_view hex_color, double alpha_0_255) {
-  if (!std::isfinite(alpha_0_255)) {
-    throw std::invalid_argument("transparency is not a finite number");
-  }
-  std::u32string color = to_u32(trim(hex_color));
-  if (!color.empty() && color.front() == U'#') color.erase(0, 1);
-  if (color.size() != 6) color = U"FFFFFF";
-
-  int rgb[3];
-  for (int i = 0; i < 3; ++i) {
-    rgb[i] = hex_pair(std::u32string_view(color).substr(2 * i, 2));
-    if (rgb[i] < 0) throw std::invalid_argument("not a hex colour: " + quoted(hex_color));
-  }
-  // Anything beyond one byte would lengthen the colour and shift its fields.
-  const int alpha = static_cast<int>(std::clamp(std::trunc(alpha_0_255), 0.0, 255.0));
-
-  std::string out = "&H";
-  append_hex_byte(out, alpha);
-  append_hex_byte(out, rgb[2]);
-  append_hex_byte(out, rgb[1]);
-  append_hex_byte(out, rgb[0]);
-  return out;
-}
-
-HexAlpha ass_color_to_hex_alpha(std::string_view ass_color) {
-  std::u32string digits = to_u32(trim(ass_color));
-  for (char32_t& c : digits) c = static_cast<char32_t>(u_toupper(static_cast<UChar32>(c)));
-  if (digits.starts_with(U"&H")) digits.erase(0, 2);
-  // Override tags close a colour with "&" ("\c&HFFFFFF&"), and many scripts
-  // write their Style colours the same way; players read the digits before
-  // it, so the mark takes no digit place.
-  if (digits.ends_with(U'&')) digits.pop_back();
-  if (digits.size() < 8) {
-    digits.insert(0, 8 - digits.size(), U'0');
-  } else {
-    digits.erase(0, digits.size() - 8);
-  }
-
-  // A colour digit that is no hexadecimal digit fails here like the
-  // transparency does: taken over, it would only make the next conversion
-  // of these settings fail, far from the file that held it.
-  const int alpha = hex_pair(std::u32string_view(digits).substr(0, 2));
-  if (alpha < 0 || std::any_of(digits.begin() + 2, digits.end(),
-                               [](char32_t c) { return hex_digit_value(c) < 0; }))
-    throw std::invalid_argument("not an ASS colour: " + quoted(ass_color));
-  std::u32string hex = U"#";
-  hex += digits.substr(6, 2);
-  hex += digits.substr(4, 2);
-  hex += digits.substr(2, 2);
-  return {to_utf8(hex), alpha};
-}
 
 namespace {
 

@@ -10,24 +10,6 @@ namespace velmora::subtitle {
 /// "1e+16", "-0.0", "inf", "nan".
 std::string format_real(double value);
 
-/// "#RRGGBB" (the "#" optional, either case, blanks around allowed) and a
-/// transparency to "&HAABBGGRR". A colour of the wrong length becomes white;
-/// the transparency is truncated toward zero and clamped to 0..255. Throws
-/// std::invalid_argument when a colour pair is not hexadecimal or the
-/// transparency is not finite.
-std::string rgb_to_ass(std::string_view hex_color, double alpha_0_255 = 0);
-
-struct HexAlpha {
-  std::string hex;  // "#RRGGBB"
-  int alpha;        // 0 opaque .. 255 transparent
-  bool operator==(const HexAlpha&) const = default;
-};
-
-/// "&HAABBGGRR" (or the short "&HBBGGRR", either with a closing "&") back to
-/// a hex colour and a transparency. Throws std::invalid_argument when a digit
-/// is not hexadecimal, so the hex colour always reads back with rgb_to_ass.
-HexAlpha ass_color_to_hex_alpha(std::string_view ass_color);
-
 /// Seconds to "H:MM:SS.cc", rounded to the nearest centisecond (ties to even);
 /// negative times give zero. Throws std::invalid_argument for NaN or infinity.
 std::string seconds_to_ass_time(double seconds);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -46,103 +45,6 @@ TEST(FormatReal, ShortestRoundTripWithPointZeroAndExponentBounds) {
 
 namespace velmora::subtitle {
 namespace {
-
-TEST(RgbToAss, ReversesChannelsAndPrefixesTransparency) {
-  const struct {
-    const char* hex;
-    double alpha;
-    const char* ass;
-  } cases[] = {
-      {"#FF8000", 0, "&H000080FF"},
-      {"#00FFFF", 80, "&H50FFFF00"},
-      {" ff8000 ", 0, "&H000080FF"},
-      {"\u3000#a0B1c2\t", 0, "&H00C2B1A0"},
-      {"#FFF", 80, "&H50FFFFFF"},  // wrong length: white
-      {"", 0, "&H00FFFFFF"},
-      {"##FF8000", 0, "&H00FFFFFF"},  // only one "#" is dropped
-      {"#00FF00", 80.9, "&H5000FF00"},
-      {"#00FF00", -0.9, "&H0000FF00"},
-      {"#00FF00", 255, "&HFF00FF00"},
-      // Clamped: a wider transparency would shift every field of the colour.
-      {"#00FF00", 256, "&HFF00FF00"},
-      {"#00FF00", 1e12, "&HFF00FF00"},
-      {"#00FF00", -3, "&H0000FF00"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.hex);
-    EXPECT_EQ(c.ass, rgb_to_ass(c.hex, c.alpha));
-  }
-  EXPECT_EQ("&H000080FF", rgb_to_ass("#FF8000"));
-}
-
-TEST(RgbToAss, FailsOnNonHexPairsAndNonFiniteTransparency) {
-  for (const char* hex : {"#GG0000", "#0000-1", "+F0000", "#\u00e912345", "#FF 000"}) {
-    SCOPED_TRACE(hex);
-    EXPECT_THROW(rgb_to_ass(hex, 0), std::invalid_argument);
-  }
-  EXPECT_THROW(rgb_to_ass("#FFFFFF", std::numeric_limits<double>::quiet_NaN()),
-               std::invalid_argument);
-  // Six code points, not six bytes, make a colour: these are white.
-  EXPECT_EQ("&H00FFFFFF", rgb_to_ass("#\u00e91234"));
-}
-
-TEST(AssColorToHexAlpha, ReadsTransparencyAndReversedChannels) {
-  const struct {
-    const char* ass;
-    HexAlpha expected;
-  } cases[] = {
-      {"&H50FFFF00", {"#00FFFF", 80}},
-      {"&hffffff", {"#FFFFFF", 0}},
-      {"", {"#000000", 0}},
-      // Only the last eight digits count.
-      {"&H1234567890", {"#907856", 52}},
-      {" &H00C2B1A0\n", {"#A0B1C2", 0}},
-      // The closing "&" of Style lines and override tags is no digit.
-      {"&H00FFFFFF&", {"#FFFFFF", 0}},
-      {"&h50ff8000&", {"#0080FF", 80}},
-      {"&HFF8000&", {"#0080FF", 0}},
-      {" &H1234567890& ", {"#907856", 52}},
-      {"&H&", {"#000000", 0}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.ass);
-    EXPECT_EQ(c.expected, ass_color_to_hex_alpha(c.ass));
-  }
-  for (const char* bad : {"&HG0FFFFFF", "&H-1FFFFFF", "&H 0FFFFFF", "&H00zzyyxx", "&H00FFFFFF&&",
-                          "&H00FF FFFF", "&H00FFFFF&F", "&H00FFFFFF&H", "#FFFFFF", "&H00ＦFFFFF"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_THROW(ass_color_to_hex_alpha(bad), std::invalid_argument);
-  }
-}
-
-// Whatever a Style line holds, a colour read from it is one the custom style
-// can write again: the settings it goes into never stop a later conversion.
-TEST(AssColorToHexAlpha, EveryColourReadWritesAgain) {
-  for (const char* ass : {"&H00FFFFFF&", "&HFFFFFF", "", "&", "&H", "&H&", "&&", "H00FFFFFF", "&H0",
-                          "00FFFFFF&", "&HAABBGGRR", "&H00FFFFFF&&", "&H00FFFFFF &",
-                          "&H123456789ABCDEF&", "&H00é1234", "16777215", "&H\u300000FFFFFF"}) {
-    SCOPED_TRACE(ass);
-    HexAlpha c;
-    try {
-      c = ass_color_to_hex_alpha(ass);
-    } catch (const std::invalid_argument&) {
-      continue;
-    }
-    EXPECT_NO_THROW(rgb_to_ass(c.hex, c.alpha)) << c.hex;
-    EXPECT_EQ(7u, c.hex.size()) << c.hex;
-  }
-}
-
-TEST(AssColorToHexAlpha, RoundTripsThroughRgbToAss) {
-  for (const char* hex : {"#000000", "#ff8000", "#A0b1C2", "#FFFFFF"}) {
-    for (int alpha : {0, 1, 80, 254, 255}) {
-      SCOPED_TRACE(std::string(hex) + " " + std::to_string(alpha));
-      std::string upper = hex;
-      for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-      EXPECT_EQ((HexAlpha{upper, alpha}), ass_color_to_hex_alpha(rgb_to_ass(hex, alpha)));
-    }
-  }
-}
 
 TEST(SecondsToAssTime, RoundsToEvenCentiseconds) {
   const struct {

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/srt_tags.h"
 #include "subtitle/text_decode.h"
@@ -189,25 +191,19 @@ TEST(ReadersOnPrefixes, StyleLines) {
     if (!line.starts_with("Style:")) continue;
     ++style_lines;
     const std::string_view content = line.substr(6);
-    const StyleFields whole = parse_style_line_to_dict(content);
-    ASSERT_TRUE(whole.margin_v.has_value()) << line;  // a whole line reads whole
+    const ParsedStyle whole = parse_ass_style(content);
+    ASSERT_EQ(kStyleFields.size(), whole.fields) << line;  // a whole line reads whole
     for (size_t n = 0; n <= content.size(); ++n) {
-      StyleFields fields;
-      ASSERT_NO_THROW(fields = parse_style_line_to_dict(content.substr(0, n))) << line << " " << n;
-      // Reading stops at the first field it cannot read: no gaps.
-      const std::vector<bool> got = testing_support::fields_present(fields);
-      for (size_t i = 1; i < got.size(); ++i)
-        ASSERT_TRUE(got[i - 1] || !got[i]) << "field " << i << " of " << content.substr(0, n);
-      // The fields before the cut are the whole line's.
-      if (fields.fontname) {
-        ASSERT_EQ(fields.name, whole.name);
-      }
-      if (fields.fontsize) {
-        ASSERT_EQ(fields.fontname, whole.fontname);
-      }
-      if (fields.secondary_colour) {
-        ASSERT_EQ(fields.primary_colour, whole.primary_colour);
-      }
+      ParsedStyle cut;
+      ASSERT_NO_THROW(cut = parse_ass_style(content.substr(0, n))) << line << " " << n;
+      // The fields before the cut one are the whole line's.
+      const std::string_view part = content.substr(0, n);
+      const size_t pieces = static_cast<size_t>(std::count(part.begin(), part.end(), ',')) + 1;
+      ASSERT_GE(cut.fields, 1u);
+      ASSERT_TRUE(
+          testing_support::same_fields(cut.style, whole.style, std::min(cut.fields, pieces) - 1))
+          << part;
+      ASSERT_TRUE(testing_support::writes_back(cut)) << content.substr(0, n);
     }
   }
   ASSERT_EQ(style_lines, 1u);

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/srt_tags.h"
+#include "testing/style_fields.h"
 
 namespace velmora::subtitle {
 namespace {
@@ -128,7 +130,9 @@ TEST(ReadersFuzz, NeverThrowOnRandomOrMutatedBytes) {
     for (const SrtEntry& e : entries) ASSERT_FALSE(e.text.empty());
     ASSERT_NO_THROW(srt_tags_to_ass(input));
     ASSERT_NO_THROW(extract_styles_from_ass_template(input));
-    ASSERT_NO_THROW(parse_style_line_to_dict(input));
+    ParsedStyle style;
+    ASSERT_NO_THROW(style = parse_ass_style(input));
+    ASSERT_TRUE(testing_support::writes_back(style));
     ASSERT_NO_THROW(extract_ass_events_only(input, i % 2 ? "Default" : ""));
     std::optional<PlayRes> play_res;
     ASSERT_NO_THROW(play_res = read_play_res(input));

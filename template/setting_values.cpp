@@ -34,14 +34,14 @@ std::string SettingValues::text(const SettingRow& r) const {
 long long SettingValues::integer(const SettingRow& r) const {
   const SettingValue& v = values_[index_of(r)];
   if (const auto* whole = std::get_if<long long>(&v)) return *whole;
-  return field_integer(r.label, text(r));
+  return field_integer(message_label(r), text(r));
 }
 
 double SettingValues::real(const SettingRow& r) const {
   const SettingValue& v = values_[index_of(r)];
   if (const auto* real = std::get_if<double>(&v)) return *real;
   if (const auto* whole = std::get_if<long long>(&v)) return static_cast<double>(*whole);
-  return field_real(r.label, std::get<std::string>(v));
+  return field_real(message_label(r), std::get<std::string>(v));
 }
 
 void SettingValues::set(const SettingRow& r, SettingValue value) {

@@ -14,6 +14,17 @@ std::string line_text(const SettingRow& r, std::string_view text) {
   return std::string(t.empty() ? r.default_text : t);
 }
 
+std::string message_label(const SettingRow& r) {
+  std::string out;
+  if (!r.context.empty()) {
+    out.append(r.context).push_back(' ');
+  } else if (r.style && r.kind != Kind::Text) {
+    if (const SettingRow* colour = style_row(*r.style, true))
+      out.append(colour->label).push_back(' ');
+  }
+  return out.append(r.label);
+}
+
 std::optional<SettingValue> setting_value_from_line(Kind kind, const JsonValue& value) {
   switch (kind) {
     case Kind::Text:

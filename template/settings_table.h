@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "subtitle/ass_style.h"
 #include "template/settings_line.h"
 
 namespace velmora::tmpl {
@@ -15,17 +16,27 @@ namespace velmora::tmpl {
 /// How a setting's text is read.
 enum class Kind { Text, Integer, Real };
 
+/// The values a spin box steps through.
+struct Range {
+  double min = 0, max = 0, step = 0;
+};
+
 /// One setting of the window, described once for every part that reads it.
 struct SettingRow {
   std::string_view name;
   Kind kind;
   std::string_view default_text;
-  /// The setting as the window names it, for messages.
+  /// The setting as the window shows it beside or on its control.
   std::string_view label;
   /// Whether the preview redraws on a write.
   bool watched;
   /// Its key in the settings line; empty when the line does not carry it.
   std::string_view key{};
+  /// The spin box's steps, for a setting edited in one.
+  std::optional<Range> range{};
+  /// The field of the custom Style line the setting gives. A colour field is
+  /// given by two settings: its "#RRGGBB" text and its transparency.
+  std::optional<subtitle::StyleField> style{};
   /// A text the line carries without the white space at both ends; one
   /// that is then empty becomes the default.
   bool trimmed = false;
@@ -33,59 +44,65 @@ struct SettingRow {
   /// so a line saved with it off reads as it did before the layout existed;
   /// read whenever present.
   bool bilingual = false;
+  /// What goes before the label when a message names the setting, where the
+  /// window's area says it ("启用" of "双语字幕").
+  std::string_view context{};
 };
 
+/// The fields of a Style line, as the table names them.
+using Field = subtitle::StyleField;
+
 /// Every setting of the window, in the order it creates them; the settings
-/// line and the preview take theirs in this order too.
-inline constexpr std::array<SettingRow, 43> SETTINGS = {{
-    {"style_name", Kind::Text, "Default", "样式名", true, "style_name", true},
-    {"font_name", Kind::Text, "Microsoft YaHei", "字体名", true, "font_name", true},
-    {"external_font_path", Kind::Text, "", "外部字体文件", false, "external_font_path", true},
-    {"font_size", Kind::Integer, "56", "字号", true, "font_size"},
-    {"primary_hex", Kind::Text, "#FFFFFF", "主文字色", true, "primary_hex"},
-    {"secondary_hex", Kind::Text, "#00FFFF", "卡拉OK色", true, "secondary_hex"},
-    {"outline_hex", Kind::Text, "#000000", "描边颜色", true, "outline_hex"},
-    {"back_hex", Kind::Text, "#000000", "背景颜色", true, "back_hex"},
-    {"alpha_primary", Kind::Integer, "0", "主文字色 透明(0-255)", true, "alpha_primary"},
-    {"alpha_secondary", Kind::Integer, "0", "卡拉OK色 透明(0-255)", true, "alpha_secondary"},
-    {"alpha_outline", Kind::Integer, "0", "描边颜色 透明(0-255)", true, "alpha_outline"},
-    {"alpha_back", Kind::Integer, "80", "背景颜色 透明(0-255)", true, "alpha_back"},
-    {"bold", Kind::Integer, "0", "粗体", true, "bold"},
-    {"italic", Kind::Integer, "0", "斜体", true, "italic"},
-    {"underline", Kind::Integer, "0", "下划线", true, "underline"},
-    {"strikeout", Kind::Integer, "0", "删除线", true, "strikeout"},
-    {"scalex", Kind::Integer, "100", "ScaleX", true, "scalex"},
-    {"scaley", Kind::Integer, "100", "ScaleY", true, "scaley"},
-    {"spacing", Kind::Real, "0.0", "字距(预览不生效)", true, "spacing"},
-    {"angle", Kind::Real, "0.0", "旋转角(预览不生效)", true, "angle"},
-    {"borderstyle", Kind::Integer, "1", "BorderStyle", true, "borderstyle"},
-    {"outline_w", Kind::Real, "2.5", "描边宽", true, "outline_w"},
-    {"shadow_w", Kind::Real, "1.0", "阴影宽", true, "shadow_w"},
-    {"alignment", Kind::Integer, "2", "对齐(1-9)", true, "alignment"},
-    {"margin_l", Kind::Integer, "10", "左边距", true, "margin_l"},
-    {"margin_r", Kind::Integer, "10", "右边距", true, "margin_r"},
-    {"margin_v", Kind::Integer, "30", "垂直距", true, "margin_v"},
-    {"playresx", Kind::Integer, "1920", "分辨率X", true, "playresx"},
-    {"playresy", Kind::Integer, "1080", "分辨率Y", true, "playresy"},
-    {"per_line_sec", Kind::Real, "3.0", "每句时长(秒)", false, "txt_per_line_sec"},
-    {"gap_sec", Kind::Real, "0.0", "句间间隔(秒)", false, "txt_gap_sec"},
-    {"start_offset", Kind::Real, "0.0", "起始偏移(秒)", false, "txt_start_offset"},
-    {"wrap_enabled", Kind::Integer, "0", "导出自动折行 启用", false, "wrap_enabled"},
-    {"wrap_units", Kind::Real, "20.0", "每行约字数（CJK=1，ASCII≈0.5）", false, "wrap_units"},
-    {"bilingual_enabled", Kind::Integer, "0", "双语字幕 启用", true, "bilingual_enabled", false,
-     true},
-    {"bilingual_font", Kind::Text, "", "第二行字体", true, "bilingual_font", true, true},
-    {"bilingual_size_pct", Kind::Integer, "65", "字号比例(%)", true, "bilingual_size_pct", false,
-     true},
-    {"bilingual_color_hex", Kind::Text, "", "第二行颜色", true, "bilingual_color_hex", false, true},
-    {"bilingual_template_style", Kind::Text, "", "第二行样式", true, "bilingual_template_style",
-     false, true},
+/// line and the preview take theirs in this order too. Columns: name, kind,
+/// default, label, watched, key, range, Style field, trimmed, bilingual,
+/// context.
+// clang-format off
+inline constexpr auto SETTINGS = std::to_array<SettingRow>({
+    {"style_name", Kind::Text, "Default", "样式名", true, "style_name", {}, Field::Name, true},
+    {"font_name", Kind::Text, "Microsoft YaHei", "字体名", true, "font_name", {}, Field::FontName, true},
+    {"external_font_path", Kind::Text, "", "外部字体文件", false, "external_font_path", {}, {}, true},
+    {"font_size", Kind::Integer, "56", "字号", true, "font_size", Range{8, 200, 1}, Field::FontSize},
+    {"primary_hex", Kind::Text, "#FFFFFF", "主文字色", true, "primary_hex", {}, Field::Primary},
+    {"secondary_hex", Kind::Text, "#00FFFF", "卡拉OK色", true, "secondary_hex", {}, Field::Secondary},
+    {"outline_hex", Kind::Text, "#000000", "描边颜色", true, "outline_hex", {}, Field::Outline},
+    {"back_hex", Kind::Text, "#000000", "背景颜色", true, "back_hex", {}, Field::Back},
+    {"alpha_primary", Kind::Integer, "0", "透明(0-255)", true, "alpha_primary", Range{0, 255, 1}, Field::Primary},
+    {"alpha_secondary", Kind::Integer, "0", "透明(0-255)", true, "alpha_secondary", Range{0, 255, 1}, Field::Secondary},
+    {"alpha_outline", Kind::Integer, "0", "透明(0-255)", true, "alpha_outline", Range{0, 255, 1}, Field::Outline},
+    {"alpha_back", Kind::Integer, "80", "透明(0-255)", true, "alpha_back", Range{0, 255, 1}, Field::Back},
+    {"bold", Kind::Integer, "0", "粗体", true, "bold", {}, Field::Bold},
+    {"italic", Kind::Integer, "0", "斜体", true, "italic", {}, Field::Italic},
+    {"underline", Kind::Integer, "0", "下划线", true, "underline", {}, Field::Underline},
+    {"strikeout", Kind::Integer, "0", "删除线", true, "strikeout", {}, Field::StrikeOut},
+    {"scalex", Kind::Integer, "100", "ScaleX", true, "scalex", Range{50, 400, 1}, Field::ScaleX},
+    {"scaley", Kind::Integer, "100", "ScaleY", true, "scaley", Range{50, 400, 1}, Field::ScaleY},
+    {"spacing", Kind::Real, "0.0", "字距(预览不生效)", true, "spacing", Range{-10, 50, 0.5}, Field::Spacing},
+    {"angle", Kind::Real, "0.0", "旋转角(预览不生效)", true, "angle", Range{-180, 180, 0.5}, Field::Angle},
+    {"borderstyle", Kind::Integer, "1", "BorderStyle", true, "borderstyle", Range{1, 3, 1}, Field::BorderStyle},
+    {"outline_w", Kind::Real, "2.5", "描边宽", true, "outline_w", Range{0, 20, 0.5}, Field::OutlineWidth},
+    {"shadow_w", Kind::Real, "1.0", "阴影宽", true, "shadow_w", Range{0, 20, 0.5}, Field::Shadow},
+    {"alignment", Kind::Integer, "2", "对齐(1-9)", true, "alignment", Range{1, 9, 1}, Field::Alignment},
+    {"margin_l", Kind::Integer, "10", "左边距", true, "margin_l", Range{0, 200, 1}, Field::MarginL},
+    {"margin_r", Kind::Integer, "10", "右边距", true, "margin_r", Range{0, 200, 1}, Field::MarginR},
+    {"margin_v", Kind::Integer, "30", "垂直距", true, "margin_v", Range{0, 200, 1}, Field::MarginV},
+    {"playresx", Kind::Integer, "1920", "分辨率X", true, "playresx", Range{320, 4096, 1}},
+    {"playresy", Kind::Integer, "1080", "分辨率Y", true, "playresy", Range{240, 4096, 1}},
+    {"per_line_sec", Kind::Real, "3.0", "每句时长(秒)", false, "txt_per_line_sec", Range{0.5, 30, 0.5}},
+    {"gap_sec", Kind::Real, "0.0", "句间间隔(秒)", false, "txt_gap_sec", Range{0, 10, 0.5}},
+    {"start_offset", Kind::Real, "0.0", "起始偏移(秒)", false, "txt_start_offset", Range{0, 60, 0.5}},
+    {"wrap_enabled", Kind::Integer, "0", "启用", false, "wrap_enabled", {}, {}, false, false, "导出自动折行"},
+    {"wrap_units", Kind::Real, "20.0", "每行约字数（CJK=1，ASCII≈0.5）", false, "wrap_units", Range{6, 80, 1}},
+    {"bilingual_enabled", Kind::Integer, "0", "启用", true, "bilingual_enabled", {}, {}, false, true, "双语字幕"},
+    {"bilingual_font", Kind::Text, "", "第二行字体", true, "bilingual_font", {}, {}, true, true},
+    {"bilingual_size_pct", Kind::Integer, "65", "字号比例(%)", true, "bilingual_size_pct", Range{30, 100, 5}, {}, false, true},
+    {"bilingual_color_hex", Kind::Text, "", "第二行颜色", true, "bilingual_color_hex", {}, {}, false, true},
+    {"bilingual_template_style", Kind::Text, "", "第二行样式", true, "bilingual_template_style", {}, {}, false, true},
     {"use_template", Kind::Integer, "0", "使用 ASS 模板样式（忽略左侧自定义样式）", true},
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},
-    {"preview_text", Kind::Text, "这是预览文本（\\N 为强制换行）。\nThis is a preview text.",
-     "预览文本", true},
-}};
+    {"preview_text", Kind::Text, "这是预览文本（\\N 为强制换行）。\nThis is a preview text.", "预览文本", true},
+});
+// clang-format on
 
 /// The place of a setting in SETTINGS; a name that is none stops the build.
 consteval size_t index_of(std::string_view name) {
@@ -129,6 +146,18 @@ inline constexpr size_t WATCHED_COUNT = detail::count_watched();
 
 /// The settings the settings line carries, in the order it writes them.
 inline constexpr auto TKCFG_KEYS = detail::carried_rows();
+
+/// How messages name a setting: the label, after its context; a
+/// transparency after the label of its colour ("主文字色 透明(0-255)").
+std::string message_label(const SettingRow& r);
+
+/// The row of a setting that gives `field` its text (Kind::Text) or its
+/// number (the transparency of a colour); nothing when none does.
+constexpr const SettingRow* style_row(subtitle::StyleField field, bool text) {
+  for (const SettingRow& r : SETTINGS)
+    if (r.style == field && (r.kind == Kind::Text) == text) return &r;
+  return nullptr;
+}
 
 /// The number a decimal default spells ("56", "-3", "2.5"): a whole number
 /// over a power of ten is one division, so the nearest double.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
+#include "app/preview_layout.h"
 
 namespace velmora::testing_support {
 
@@ -20,6 +22,9 @@ class AppTestPeer {
   static std::string _build_full_template_text(App& app) { return app._build_full_template_text(); }
   static void _populate_from_template_style(App& app) { app._populate_from_template_style(); }
   static void _refresh_preview_if_open(App& app) { app._refresh_preview_if_open(); }
+  static std::optional<PreviewSecond> _preview_second_style(App& app) {
+    return app._preview_second_style();
+  }
 };
 
 }  // namespace velmora::testing_support

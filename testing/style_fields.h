@@ -1,37 +1,37 @@
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <string>
+#include <variant>
 
-#include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 
 namespace velmora::testing_support {
 
-/// Which fields of a Style line were read, in the line's order. The reader
-/// promises no gap: a field is present only when every one before it is.
-inline std::vector<bool> fields_present(const subtitle::StyleFields& f) {
-  return {f.name.has_value(),
-          f.fontname.has_value(),
-          f.fontsize.has_value(),
-          f.primary_colour.has_value(),
-          f.secondary_colour.has_value(),
-          f.outline_colour.has_value(),
-          f.back_colour.has_value(),
-          f.bold.has_value(),
-          f.italic.has_value(),
-          f.underline.has_value(),
-          f.strike_out.has_value(),
-          f.scale_x.has_value(),
-          f.scale_y.has_value(),
-          f.spacing.has_value(),
-          f.angle.has_value(),
-          f.border_style.has_value(),
-          f.outline.has_value(),
-          f.shadow.has_value(),
-          f.alignment.has_value(),
-          f.margin_l.has_value(),
-          f.margin_r.has_value(),
-          f.margin_v.has_value(),
-          f.encoding.has_value()};
+/// Whether fields 0 .. n-1 of two styles are equal, reals compared by the
+/// text they write (so that NaN equals NaN).
+inline bool same_fields(const subtitle::AssStyle& a, const subtitle::AssStyle& b, size_t n) {
+  for (size_t k = 0; k < n && k < subtitle::kStyleFields.size(); ++k) {
+    const bool same = std::visit(
+        [&](auto m) {
+          if constexpr (std::is_same_v<decltype(m), subtitle::StyleNumber subtitle::AssStyle::*>)
+            return (a.*m).text() == (b.*m).text();
+          else
+            return a.*m == b.*m;
+        },
+        subtitle::kStyleFields[k].member);
+    if (!same) return false;
+  }
+  return true;
+}
+
+/// The promise of a Style line read from any bytes: what was read writes a
+/// line that reads back whole and writes the same text again.
+inline bool writes_back(const subtitle::ParsedStyle& p) {
+  const std::string text = subtitle::format_ass_style(p.style);
+  const subtitle::ParsedStyle again = subtitle::parse_ass_style(text);
+  return again.fields == subtitle::kStyleFields.size() && again.problem.empty() &&
+         subtitle::format_ass_style(again.style) == text;
 }
 
 }  // namespace velmora::testing_support

@@ -16,7 +16,7 @@ Setting::Setting(std::string name, Kind kind, std::string default_text, std::str
 
 Setting::Setting(const tmpl::SettingRow& row)
     : Setting(std::string(row.name), row.kind, std::string(row.default_text),
-              std::string(row.label)) {}
+              tmpl::message_label(row)) {}
 
 void Setting::attach(tk::Interp& interp) {
   interp_ = &interp;

@@ -23,7 +23,8 @@ class Setting {
  public:
   /// `label` names the setting as the window shows it, for messages.
   Setting(std::string name, Kind kind, std::string default_text, std::string label);
-  /// The setting a row of the settings table describes.
+  /// The setting a row of the settings table describes, named in messages
+  /// by the row's message label.
   explicit Setting(const tmpl::SettingRow& row);
   Setting(const Setting&) = delete;
   Setting& operator=(const Setting&) = delete;
