@@ -82,8 +82,8 @@ struct Reference {
   // RGB floats of the whole picture.
   std::vector<float> render(const std::string& header, const std::string& style,
                             const std::string& ass_text) {
-    std::string doc =
-        header + "Dialogue: 0,0:00:00.00,0:00:10.00," + style + ",,0,0,0,," + ass_text + "\n";
+    std::string doc = header;
+    velmora::subtitle::append_dialogue(doc, "0:00:00.00", "0:00:10.00", style, ass_text);
     ASS_Track* track = ass_read_memory(lib, doc.data(), doc.size(), nullptr);
     EXPECT_NE(nullptr, track);
     std::vector<float> px(static_cast<size_t>(kW) * kH * 3);
