@@ -57,8 +57,8 @@ App::~App() {
     }
   }
   batch_.reset();
+  // The rooms' commands go after this, with the rooms.
   interp.set_command_error_sink(nullptr);
-  for (const auto& name : commands_) Tcl_DeleteCommand(interp.get(), name.c_str());
 }
 
 std::array<Setting*, tmpl::SETTINGS.size()> App::all_settings() {
@@ -73,22 +73,6 @@ std::array<Setting*, tmpl::WATCHED_COUNT> App::watched_settings() {
   for (const tmpl::SettingRow& row : tmpl::SETTINGS)
     if (row.watched) out[n++] = &setting(row);
   return out;
-}
-
-std::string App::command(const std::string& name, std::function<void()> action) {
-  return command_with_args(
-      name, [action = std::move(action)](const std::vector<std::string>&) { action(); });
-}
-
-std::string App::command_with_args(const std::string& name,
-                                   std::function<void(const std::vector<std::string>&)> action) {
-  const std::string full = "::velmora::cmd::" + name;
-  interp.create_command(full, [action = std::move(action)](const std::vector<std::string>& args) {
-    action(args);
-    return std::string();
-  });
-  commands_.push_back(full);
-  return full;
 }
 
 }  // namespace velmora

@@ -9,6 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/commands.h"
+#include "app/input_list.h"
+#include "app/log_panel.h"
+#include "app/screen_fit.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/scroll_view.h"
@@ -29,8 +33,9 @@ namespace tmpl {
 class SettingValues;
 }
 
-/// The one object of a running program: every setting, the input list, the
-/// output folder, the template state, the preview state and the main window.
+/// The one object of a running program: it holds every setting and wires
+/// the main window's rooms (the input list, the log panel, the screen fit)
+/// together with the template state, the preview state and the batch.
 class App {
  public:
   App(tk::Interp& interp, std::unique_ptr<Dialogs> dialogs);
@@ -39,17 +44,17 @@ class App {
   App& operator=(const App&) = delete;
 
   // The commands that buttons call, and the log.
-  void select_input_folder();
-  void remove_selected_inputs();
+  void select_input_folder() { inputs.select_input_folder(); }
+  void remove_selected_inputs() { inputs.remove_selected_inputs(); }
   void select_external_font();
   void pick_color(Setting& var_hex);
-  void select_input_files();
+  void select_input_files() { inputs.select_input_files(); }
   /// Adds files and folders named when the program started (its command line).
-  void open_inputs(const std::vector<std::string>& paths);
-  void select_output_dir();
+  void open_inputs(const std::vector<std::string>& paths) { inputs.open_inputs(paths); }
+  void select_output_dir() { inputs.select_output_dir(); }
   void select_ass_template();
-  void clear_inputs();
-  void log(const std::string& msg);
+  void clear_inputs() { inputs.clear_inputs(); }
+  void log(const std::string& msg) { log_panel.log(msg); }
   /// Starts converting every input on worker threads and returns; the log,
   /// the progress bar and the final box follow as files finish.
   void convert_all();
@@ -118,9 +123,17 @@ class App {
   tk::Interp& interp;
   std::unique_ptr<Dialogs> dialogs;
   std::string root = ".";
-  std::vector<std::string> input_files;
-  std::unordered_set<std::string> input_file_set;
-  std::string output_dir;
+
+ private:
+  // Before the rooms that register commands: it deletes them after the
+  // rooms have gone.
+  Commands commands_{interp};
+
+ public:
+  // The rooms, each with its own state and controls.
+  LogPanel log_panel{interp};
+  InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch_ != nullptr; }};
+
   std::optional<std::string> ass_template_block;
   std::vector<std::string> ass_template_names;
   std::optional<std::string> preview_win;
@@ -132,18 +145,11 @@ class App {
   std::vector<std::string> font_families;
 
   // Controls that other parts of the program touch.
-  const std::string lbl_input = ".top.lbl_input";
-  const std::string list_wrap = ".top.list_wrap";
-  const std::string lst_inputs = ".top.list_wrap.lst_inputs";
-  const std::string drop_hint_var = "::velmora::drop_hint_var";
-  const std::string lbl_drop_hint = ".top.lbl_drop_hint";
-  const std::string outdir_display = ".top.out_wrap.outdir_display";
   const std::string cmb_font = ".panel.cmb_font";
   const std::string lbl_template = ".tpl.lbl_template";
   const std::string cmb_template_style = ".tpl.cmb_template_style";
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
   const std::string cmb_bilingual_style = ".bilingual.cmb_style";
-  const std::string txt_log = ".log_frame.txt_log";
   const std::string btn_convert = ".ops.convert";
   const std::string btn_stop = ".ops.stop";
   const std::string progress_bar = ".ops.progress.bar";
@@ -159,14 +165,6 @@ class App {
 
   void _build_ui();
   void _bind_keys();
-  /// Sizes the window for the areas and the screen's work area.
-  void _fit_to_screen();
-  void _setup_drop_zone();
-  std::vector<std::string> _parse_drop_paths(const std::string& data);
-  void _on_drop_files(const std::string& data);
-  std::vector<std::string> _collect_supported_files(const std::string& path);
-  void _add_input_paths(const std::vector<std::string>& paths, const std::string& source = "添加");
-  void _refresh_input_label();
   void _refresh_font_list();
   void _apply_template_cfg_if_any(const std::string& txt);
   void _toggle_template();
@@ -211,20 +209,18 @@ class App {
   void spinbox(const std::string& path, const tmpl::SettingRow& row, int width);
   void color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.
-  std::string command(const std::string& name, std::function<void()> action);
-  std::string command_with_args(const std::string& name,
-                                std::function<void(const std::vector<std::string>&)> action);
+  std::string command(const std::string& name, std::function<void()> action) {
+    return commands_.command(name, std::move(action));
+  }
   /// Tk's font families, each once, in code point order. Throws tk::Error.
   std::vector<std::string> installed_font_families();
-  /// Whether tkdnd was loaded into the interpreter at start-up.
-  bool drops_available();
-  std::vector<std::string> commands_;
   /// The Tcl commands of the preview window, registered at its first opening.
   struct PreviewCommands {
     std::string close, refresh;
   };
   std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
+  std::unique_ptr<ScreenFit> screen_fit_;
   /// The batch that is running, if any (app/batch.cpp).
   struct BatchRun;
   std::unique_ptr<BatchRun> batch_;
@@ -241,9 +237,6 @@ class App {
   std::string exact_preview_error_;
   std::set<std::string> missing_fonts_logged_;
 };
-
-/// Loads tkdnd when it is installed; the App then accepts dropped files.
-void load_drop_extension(tk::Interp& interp);
 
 /// Uses the first of the preferred themes that Tk offers; any failure keeps
 /// Tk's own look.

@@ -14,11 +14,11 @@
 #include "app/app.h"
 #include "app/batch_run.h"
 #include "app/template_settings.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "core/report.h"
 #include "core/run_batch.h"
 #include "subtitle/ass_writer.h"
-#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 
@@ -35,11 +35,11 @@ std::string command_name(const std::string& name) { return "::velmora::cmd::" + 
 
 void App::convert_all() {
   if (batch_) return;
-  if (input_files.empty()) {
+  if (inputs.input_files.empty()) {
     dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
     return;
   }
-  if (output_dir.empty()) {
+  if (inputs.output_dir.empty()) {
     dialogs->info("提示", "请先选择输出目录。");
     return;
   }
@@ -61,7 +61,7 @@ void App::convert_all() {
 
   batch_ = std::make_unique<BatchRun>();
   BatchRun& run = *batch_;
-  run.total = input_files.size();
+  run.total = inputs.input_files.size();
   try {
     _lock_controls_for_batch(true);
     interp.call({btn_stop, "configure", "-state", "normal"});
@@ -76,12 +76,12 @@ void App::convert_all() {
   }
   // One core is left to the window, so that it stays quick to answer.
   const unsigned workers = std::max(2u, std::thread::hardware_concurrency()) - 1;
-  run.thread = std::jthread([&run, inputs = input_files, dir = output_dir, job = std::move(job),
-                             workers](std::stop_token stop) {
+  run.thread = std::jthread([&run, files = inputs.input_files, dir = inputs.output_dir,
+                             job = std::move(job), workers](std::stop_token stop) {
     std::string failure;
     try {
       core::run_batch(
-          inputs, dir, job, workers,
+          files, dir, job, workers,
           [&run](const core::FileResult& result) {
             std::lock_guard lock(run.mutex);
             run.ready.push_back(result);
@@ -121,7 +121,7 @@ void App::_poll_batch() {
   // A burst of quick files is shown a slice at a time, so that the window
   // answers between slices.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-  const bool has_log = interp.call({"winfo", "exists", txt_log}) == "1";
+  const bool has_log = log_panel.shown();
   bool finished = false;
   std::string failure;
   const size_t shown_before = run.shown;
@@ -152,14 +152,14 @@ void App::_poll_batch() {
     // Lines are drawn when the window is next idle, not one by one.
     for (const core::ReportLine& line : core::report_lines(*result)) {
       if (has_log)
-        interp.call({txt_log, "insert", "end", line.text + "\n"});
+        log_panel.append(line.text);
       else
         log(line.text);
     }
     if (std::chrono::steady_clock::now() >= until) break;
   }
   if (run.shown != shown_before) {
-    if (has_log) interp.call({txt_log, "see", "end"});
+    if (has_log) log_panel.see_end();
     // Inputs a stop left alone are not done: the bar does not count them.
     const int done = run.ok + run.fail;
     interp.call({progress_bar, "configure", "-value", done});
@@ -177,7 +177,7 @@ void App::_poll_batch() {
   const int not_converted = run.not_converted + static_cast<int>(run.total - run.shown);
   _lock_controls_for_batch(false);
   interp.call({btn_stop, "configure", "-state", "disabled"});
-  if (has_log) interp.call({txt_log, "see", "end"});
+  if (has_log) log_panel.see_end();
   interp.update_idletasks();
   batch_.reset();
   if (not_converted > 0)

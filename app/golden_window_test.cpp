@@ -28,8 +28,8 @@ class GoldenWindowTest : public AppTest {
   void convert_and_compare(const std::string& mode) {
     AppTestPeer::_add_input_paths(*app, golden::golden_inputs());
     const fs::path out_dir = fs::current_path() / "out";
-    app->output_dir = velmora::core::from_fs_path(out_dir);
-    interp->call({app->txt_log, "delete", "1.0", "end"});
+    app->inputs.output_dir = velmora::core::from_fs_path(out_dir);
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
     app->convert_all();
     app->wait_for_batch();
 

@@ -61,7 +61,7 @@ class WorkflowTest : public AppTest {
     dialogs->paths.push_back(path);
     app->select_ass_template();
   }
-  void clear_log() { interp->call({app->txt_log, "delete", "1.0", "end"}); }
+  void clear_log() { interp->call({app->log_panel.txt_log, "delete", "1.0", "end"}); }
   std::string combo(const std::string& option) {
     return interp->call({app->cmb_template_style, "cget", option});
   }
@@ -118,7 +118,7 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
 
   // Conversion keeps using the custom settings.
   AppTestPeer::_add_input_paths(*app, {write("a.txt", "hello\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(0);
   app->convert_all();
   app->wait_for_batch();
@@ -175,7 +175,7 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
   AppTestPeer::_add_input_paths(
       *app, {write("in/a.txt", "一\n"),
              write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   clear_log();
   app->convert_all();
   app->wait_for_batch();
@@ -259,8 +259,8 @@ TEST_F(WorkflowTest, ALoadedTemplateDecidesStyleAndResolution) {
         c.logs_resolution,
         log_text().find("[模板] 模板未带参数行，已采用其分辨率：1280x720\n") != std::string::npos)
         << log_text();
-    app->input_files = {srt};
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
+    app->inputs.input_files = {srt};
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
     app->convert_all();
     app->wait_for_batch();
     const std::string window = read("win/e.ass");
@@ -405,7 +405,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("", log_text());
 
   AppTestPeer::_add_input_paths(*app, {write("a.txt", "x\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->convert_all();
   app->wait_for_batch();
   EXPECT_EQ("已勾选模板，但未正确选择 ASS 模板和样式名。", dialogs->calls.back().text);
@@ -606,7 +606,7 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n")};
   auto convert = [&] {
     AppTestPeer::_add_input_paths(*app, inputs);
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     app->convert_all();
     app->wait_for_batch();
     std::map<std::string, std::string> out;
@@ -645,8 +645,8 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
                                 "2\n00:00:03,000 --> 00:00:04,000\nSpoons.\n\n"
                                 "3\n00:00:03,000 --> 00:00:04,000\n汤匙\n");
   const auto convert = [&](const std::string& folder) {
-    app->input_files = {srt};
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / folder);
+    app->inputs.input_files = {srt};
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / folder);
     app->convert_all();
     app->wait_for_batch();
     return read(folder + "/b.ass");
@@ -691,8 +691,8 @@ TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
   const std::string srt = write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\nHello\n");
   app->bilingual_enabled.set(1);
   app->bilingual_size_pct.set(70);
-  app->input_files = {srt};
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
+  app->inputs.input_files = {srt};
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
   app->convert_all();
   app->wait_for_batch();
   const std::string first = read("first/b.ass");
@@ -702,8 +702,8 @@ TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("Default_2", app->bilingual_template_style.text());
   EXPECT_EQ("70", app->bilingual_size_pct.text());
-  app->input_files = {srt};
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
+  app->inputs.input_files = {srt};
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
   app->convert_all();
   app->wait_for_batch();
   const std::string second = read("second/b.ass");

@@ -47,7 +47,7 @@ TEST_F(WriteFaultTest, FullDiskKeepsTheDefaultTemplateAndOldOutputs) {
   const std::string old_output = write("out/a.ass", "old output\n");
   AppTestPeer::_add_input_paths(*app,
                                 {write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(1);
   app->use_template.set(0);
   {

@@ -40,7 +40,7 @@ void BM_AddFolderTree(benchmark::State& state) {
     velmora::testing_support::AppTestPeer::_add_input_paths(
         app, {velmora::core::from_fs_path(root)}, "文件夹");
     state.PauseTiming();
-    if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
+    if (app.inputs.input_files.size() != 20000) state.SkipWithError("wrong count");
     app.clear_inputs();
     state.ResumeTiming();
   }
@@ -61,13 +61,13 @@ void BM_RemoveSelection(benchmark::State& state) {
     app.clear_inputs();
     velmora::testing_support::AppTestPeer::_add_input_paths(
         app, {velmora::core::from_fs_path(root)}, "文件夹");
-    if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
+    if (app.inputs.input_files.size() != 20000) state.SkipWithError("wrong count");
     for (long long i = 0; i < 20000; i += step)
-      interp.call({app.lst_inputs, "selection", "set", i});
+      interp.call({app.inputs.lst_inputs, "selection", "set", i});
     state.ResumeTiming();
     app.remove_selected_inputs();
     state.PauseTiming();
-    if (app.input_files.size() != static_cast<size_t>(20000 - 20000 / step))
+    if (app.inputs.input_files.size() != static_cast<size_t>(20000 - 20000 / step))
       state.SkipWithError("wrong count left");
     state.ResumeTiming();
   }

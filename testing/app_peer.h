@@ -13,10 +13,10 @@ namespace velmora::testing_support {
 /// under the names the App gives them.
 class AppTestPeer {
  public:
-  static void _on_drop_files(App& app, const std::string& data) { app._on_drop_files(data); }
+  static void _on_drop_files(App& app, const std::string& data) { app.inputs._on_drop_files(data); }
   static void _add_input_paths(App& app, const std::vector<std::string>& paths,
                                const std::string& source = "添加") {
-    app._add_input_paths(paths, source);
+    app.inputs._add_input_paths(paths, source);
   }
   static void _refresh_font_list(App& app) { app._refresh_font_list(); }
   static std::string _build_full_template_text(App& app) { return app._build_full_template_text(); }
