@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "app/batch_run.h"
+#include "app/template_settings.h"
+#include "subtitle/unicode_text.h"
+#include "template/setting_values.h"
 
 namespace velmora {
 
@@ -47,18 +49,38 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
 }
 
 App::~App() {
-  // A batch still running stops after its files in progress, which are
-  // written whole; its other results have no window left to go to.
-  if (batch_ && !batch_->poll_id.empty()) {
-    try {
-      interp.call({"after", "cancel", batch_->poll_id});
-    } catch (...) {
-      // The interpreter is going too; the poll goes with it.
-    }
-  }
-  batch_.reset();
-  // The rooms' commands go after this, with the rooms.
+  // A running batch stops, and the rooms' commands go, after this with the
+  // rooms.
   interp.set_command_error_sink(nullptr);
+}
+
+void App::convert_all() {
+  if (batch.running()) return;
+  if (inputs.input_files.empty()) {
+    dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
+    return;
+  }
+  if (inputs.output_dir.empty()) {
+    dialogs->info("提示", "请先选择输出目录。");
+    return;
+  }
+  const tmpl::SettingValues values = settings_snapshot(*this);
+  const bool template_mode = values.integer(tmpl::row("use_template")) == 1;
+  if (template_mode && (!ass_template_block || ass_template_block->empty() ||
+                        values.text(tmpl::row("template_style_name")).empty())) {
+    dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
+    return;
+  }
+
+  core::Job job = window_job(*this, values);
+  if (!template_mode) _auto_save_default_template(values);
+
+  if (const std::string font_path = values.text(tmpl::row("external_font_path"));
+      !subtitle::is_blank(font_path))
+    log("[字体] 当前已选择外部字体：" + font_path + "（导出将写入字体名：" +
+        values.text(tmpl::row("font_name")) + "）");
+
+  batch.start(inputs.input_files, inputs.output_dir, std::move(job));
 }
 
 std::array<Setting*, tmpl::SETTINGS.size()> App::all_settings() {

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/batch.h"
 #include "app/commands.h"
 #include "app/input_list.h"
 #include "app/log_panel.h"
@@ -34,7 +35,7 @@ class SettingValues;
 }
 
 /// The one object of a running program: it holds every setting and wires
-/// the main window's rooms (the input list, the log panel, the screen fit)
+/// the main window's rooms (the input list, the log panel, the screen fit, the batch)
 /// together with the template state, the preview state and the batch.
 class App {
  public:
@@ -55,14 +56,12 @@ class App {
   void select_ass_template();
   void clear_inputs() { inputs.clear_inputs(); }
   void log(const std::string& msg) { log_panel.log(msg); }
-  /// Starts converting every input on worker threads and returns; the log,
-  /// the progress bar and the final box follow as files finish.
+  /// Starts converting every input with a job made of the settings, on
+  /// worker threads, and returns; the log, the progress bar and the final
+  /// box follow as files finish.
   void convert_all();
-  /// Lets the files in progress finish and converts no others.
-  void stop_batch();
-  /// Serves the event loop until the running batch, if any, has ended and
-  /// shown its final box.
-  void wait_for_batch();
+  void stop_batch() { batch.stop_batch(); }
+  void wait_for_batch() { batch.wait_for_batch(); }
   void save_current_as_template();
   void open_preview_window();
 
@@ -132,7 +131,8 @@ class App {
  public:
   // The rooms, each with its own state and controls.
   LogPanel log_panel{interp};
-  InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch_ != nullptr; }};
+  InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch.running(); }};
+  WindowBatch batch{interp, *dialogs, log_panel, root};
 
   std::optional<std::string> ass_template_block;
   std::vector<std::string> ass_template_names;
@@ -150,10 +150,6 @@ class App {
   const std::string cmb_template_style = ".tpl.cmb_template_style";
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
   const std::string cmb_bilingual_style = ".bilingual.cmb_style";
-  const std::string btn_convert = ".ops.convert";
-  const std::string btn_stop = ".ops.stop";
-  const std::string progress_bar = ".ops.progress.bar";
-  const std::string progress_text = ".ops.progress.text";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";
   const std::string below_scroll = ".bottom";
@@ -221,15 +217,6 @@ class App {
   std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
   std::unique_ptr<ScreenFit> screen_fit_;
-  /// The batch that is running, if any (app/batch.cpp).
-  struct BatchRun;
-  std::unique_ptr<BatchRun> batch_;
-  /// Takes the results that are ready into the log and the progress bar;
-  /// ends the batch after the last.
-  void _poll_batch();
-  /// Disables the settings controls (remembering each one's state) or gives
-  /// them back the states they had.
-  void _lock_controls_for_batch(bool lock);
   // Kept between redraws: starting libass scans the fonts.
   std::shared_ptr<exact_preview::Renderer> exact_renderer_;
   /// The family of the font file the renderer was given, if any.

@@ -267,7 +267,7 @@ class BatchInTheBackground : public BatchTest {
     }
     return names;
   }
-  std::string progress() { return interp->call({app->progress_text, "cget", "-text"}); }
+  std::string progress() { return interp->call({app->batch.progress_text, "cget", "-text"}); }
   std::string state(const std::string& path) { return interp->call({path, "cget", "-state"}); }
   // Calls `tick` every 5 ms from the event loop until the batch has ended.
   void every_5_ms(std::function<void()> tick) {
@@ -289,14 +289,14 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   choose(files);
   app->auto_save_default.set(0);
   const std::vector<std::string> locked = {
-      app->btn_convert,       ".top.file_ops.add_files", ".top.out_wrap.choose",
+      app->batch.btn_convert, ".top.file_ops.add_files", ".top.out_wrap.choose",
       app->inputs.lst_inputs, ".panel.style_name",       app->cmb_font,
       ".panel.alpha_primary", ".panel.primary_hex_pick", ".tpl.use_template",
       ".tpl.choose",          app->cmb_template_style,   app->cmb_bilingual_style};
   std::map<std::string, std::string> before;
   for (const auto& path : locked) before[path] = state(path);
   EXPECT_EQ("disabled", before[app->cmb_template_style]);  // stays so after
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 
   using Clock = std::chrono::steady_clock;
   Clock::time_point last;
@@ -316,7 +316,7 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   app->convert_all();
   last = Clock::now();
   for (const auto& path : locked) EXPECT_EQ("disabled", state(path)) << path;
-  EXPECT_EQ("normal", state(app->btn_stop));
+  EXPECT_EQ("normal", state(app->batch.btn_stop));
   EXPECT_EQ("normal", state(".ops.preview"));
   EXPECT_EQ("已完成 0 / 2000", progress());
   app->wait_for_batch();
@@ -324,7 +324,7 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   EXPECT_GT(ticks, 10);
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(largest).count(), 200);
   EXPECT_EQ("已完成 2000 / 2000", progress_at_box);
-  EXPECT_EQ("2000", interp->call({app->progress_bar, "cget", "-value"}));
+  EXPECT_EQ("2000", interp->call({app->batch.progress_bar, "cget", "-value"}));
   EXPECT_EQ("info|完成|转换完成：成功 2000，失败 0", boxes().back());
   std::string expected;
   for (size_t i = 0; i < files.size(); ++i)
@@ -332,7 +332,7 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
                 ".ass\n";
   EXPECT_EQ(expected, log_text());
   for (const auto& path : locked) EXPECT_EQ(before[path], state(path)) << path;
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
 
 // "停止" lets the files in progress finish: every output there is whole, the
@@ -347,9 +347,9 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
 
   interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   every_5_ms([&] {
-    if (std::stoi(interp->call({app->progress_bar, "cget", "-value"})) >= 15 &&
-        state(app->btn_stop) == "normal")
-      interp->call({app->btn_stop, "invoke"});
+    if (std::stoi(interp->call({app->batch.progress_bar, "cget", "-value"})) >= 15 &&
+        state(app->batch.btn_stop) == "normal")
+      interp->call({app->batch.btn_stop, "invoke"});
   });
   app->convert_all();
   app->wait_for_batch();
@@ -374,8 +374,8 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
                 std::to_string(200 - converted),
             boxes().back());
   EXPECT_EQ("已完成 " + std::to_string(converted) + " / 200", progress());
-  EXPECT_EQ("normal", state(app->btn_convert));
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("normal", state(app->batch.btn_convert));
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
 
 // Closing the window mid-batch ends the program cleanly: the files in

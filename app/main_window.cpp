@@ -272,22 +272,22 @@ void App::_build_ui() {
   // row above it. It sits close to them, so that the areas above lose as
   // little height as can be.
   t.call({"ttk::frame", ".ops.progress"});
-  t.call({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-mode", "determinate",
+  t.call({"ttk::progressbar", batch.progress_bar, "-orient", "horizontal", "-mode", "determinate",
           "-maximum", 1, "-value", 0});
-  label(progress_text, "");
-  t.call({"pack", progress_text, "-side", "right", "-padx", Words{8, 0}});
-  t.call({"pack", progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
+  label(batch.progress_text, "");
+  t.call({"pack", batch.progress_text, "-side", "right", "-padx", Words{8, 0}});
+  t.call({"pack", batch.progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
   t.call(
       {"pack", ".ops.progress", "-side", "bottom", "-fill", "x", "-padx", 6, "-pady", Words{2, 0}});
-  button(btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
-  button(btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
-  command("poll_batch", [this] { _poll_batch(); });
-  t.call({btn_stop, "configure", "-state", "disabled"});
+  button(batch.btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
+  button(batch.btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
+  command("poll_batch", [this] { batch._poll_batch(); });
+  t.call({batch.btn_stop, "configure", "-state", "disabled"});
   button(".ops.clear", "清空列表", clear);
   button(".ops.preview", "打开预览窗口",
          command("open_preview_window", [this] { open_preview_window(); }));
   for (const std::string& b :
-       {btn_convert, btn_stop, std::string(".ops.clear"), std::string(".ops.preview")})
+       {batch.btn_convert, batch.btn_stop, std::string(".ops.clear"), std::string(".ops.preview")})
     t.call({"pack", b, "-side", "left", "-padx", 6});
 
   // Area 8: log.

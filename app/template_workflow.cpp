@@ -6,9 +6,9 @@
 
 #include "app/app.h"
 #include "app/template_settings.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
-#include "core/files.h"
 #include "subtitle/ass_style.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
@@ -127,6 +127,17 @@ void App::_populate_from_template_style() {
 
   _refresh_preview_if_open();
   log("[模板] 已应用样式：" + wanted);
+}
+
+void App::_auto_save_default_template(const tmpl::SettingValues& values) {
+  if (values.integer(tmpl::row("auto_save_default")) != 1) return;
+  try {
+    const std::filesystem::path folder = std::filesystem::current_path() / "templates";
+    std::filesystem::create_directories(folder);
+    core::write_text(folder / "default_style.ass", full_template_text(values));
+  } catch (const std::exception& e) {
+    log(std::string("[警告] 自动保存默认模板失败：") + e.what());
+  }
 }
 
 void App::_try_load_default_template() {
