@@ -45,7 +45,7 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
   // 6. to 8.
   _build_ui();
   _bind_live_refresh();
-  _try_load_default_template();
+  templates._try_load_default_template();
 }
 
 App::~App() {
@@ -64,16 +64,16 @@ void App::convert_all() {
     dialogs->info("提示", "请先选择输出目录。");
     return;
   }
-  const tmpl::SettingValues values = settings_snapshot(*this);
+  const tmpl::SettingValues values = settings_snapshot(settings);
   const bool template_mode = values.integer(tmpl::row("use_template")) == 1;
-  if (template_mode && (!ass_template_block || ass_template_block->empty() ||
+  if (template_mode && (!templates.ass_template_block || templates.ass_template_block->empty() ||
                         values.text(tmpl::row("template_style_name")).empty())) {
     dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
     return;
   }
 
   core::Job job = window_job(*this, values);
-  if (!template_mode) _auto_save_default_template(values);
+  if (!template_mode) templates._auto_save_default_template(values);
 
   if (const std::string font_path = values.text(tmpl::row("external_font_path"));
       !subtitle::is_blank(font_path))

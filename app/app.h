@@ -14,6 +14,7 @@
 #include "app/input_list.h"
 #include "app/log_panel.h"
 #include "app/screen_fit.h"
+#include "app/template_workflow.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/scroll_view.h"
@@ -35,7 +36,8 @@ class SettingValues;
 }
 
 /// The one object of a running program: it holds every setting and wires
-/// the main window's rooms (the input list, the log panel, the screen fit, the batch)
+/// the main window's rooms (the input list, the log panel, the screen fit, the batch, the
+/// template panel)
 /// together with the template state, the preview state and the batch.
 class App {
  public:
@@ -53,7 +55,7 @@ class App {
   /// Adds files and folders named when the program started (its command line).
   void open_inputs(const std::vector<std::string>& paths) { inputs.open_inputs(paths); }
   void select_output_dir() { inputs.select_output_dir(); }
-  void select_ass_template();
+  void select_ass_template() { templates.select_ass_template(); }
   void clear_inputs() { inputs.clear_inputs(); }
   void log(const std::string& msg) { log_panel.log(msg); }
   /// Starts converting every input with a job made of the settings, on
@@ -62,12 +64,12 @@ class App {
   void convert_all();
   void stop_batch() { batch.stop_batch(); }
   void wait_for_batch() { batch.wait_for_batch(); }
-  void save_current_as_template();
+  void save_current_as_template() { templates.save_current_as_template(); }
   void open_preview_window();
 
   // Settings: one per row of the settings table, in its order (the order the
   // constructor creates them), each also under its own name.
-  std::array<Setting, tmpl::SETTINGS.size()> settings = settings_from_table();
+  SettingArray settings = settings_from_table();
   Setting& style_name = settings[tmpl::index_of("style_name")];
   Setting& font_name = settings[tmpl::index_of("font_name")];
   Setting& external_font_path = settings[tmpl::index_of("external_font_path")];
@@ -133,9 +135,9 @@ class App {
   LogPanel log_panel{interp};
   InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch.running(); }};
   WindowBatch batch{interp, *dialogs, log_panel, root};
+  TemplateWorkflow templates{interp, *dialogs, log_panel, settings,
+                             [this] { _refresh_preview_if_open(); }};
 
-  std::optional<std::string> ass_template_block;
-  std::vector<std::string> ass_template_names;
   std::optional<std::string> preview_win;
   std::optional<std::string> preview_canvas;
   std::string preview_bg;
@@ -146,10 +148,7 @@ class App {
 
   // Controls that other parts of the program touch.
   const std::string cmb_font = ".panel.cmb_font";
-  const std::string lbl_template = ".tpl.lbl_template";
-  const std::string cmb_template_style = ".tpl.cmb_template_style";
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
-  const std::string cmb_bilingual_style = ".bilingual.cmb_style";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";
   const std::string below_scroll = ".bottom";
@@ -162,16 +161,8 @@ class App {
   void _build_ui();
   void _bind_keys();
   void _refresh_font_list();
-  void _apply_template_cfg_if_any(const std::string& txt);
-  void _toggle_template();
-  void _auto_save_default_template(const tmpl::SettingValues& values);
-  std::string _build_full_template_text();
-  void _populate_from_template_style();
   /// The bilingual layout's row of controls, in the frame `frame`.
   void _build_bilingual_area(const std::string& frame);
-  /// Offers the template's styles (and the empty choice) for the
-  /// second-language lines; a chosen one the template lacks is cleared.
-  void _refresh_second_style_choices();
   void _on_close_preview();
   void _bind_live_refresh();
   void _refresh_preview_if_open();
@@ -189,7 +180,6 @@ class App {
   std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
       const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
       const std::string& anchor, double width, const std::string& justify);
-  void _try_load_default_template();
   /// The second style as the approximate preview draws it, while the
   /// bilingual layout is on (in template mode: a template style is chosen
   /// for it and found in the template). Throws when a setting it reads does

@@ -49,7 +49,7 @@ TEST_F(BatchTest, NoticesComeInOrderAndStopTheBatch) {
   app->use_template.set(1);
   app->convert_all();  // template mode without a template
   app->wait_for_batch();
-  app->ass_template_block = "[V4+ Styles]\nStyle: Sign,Arial,20";
+  app->templates.ass_template_block = "[V4+ Styles]\nStyle: Sign,Arial,20";
   app->convert_all();  // ... with a template but no style name
   app->wait_for_batch();
   EXPECT_EQ((std::vector<std::string>{
@@ -202,7 +202,8 @@ TEST_F(BatchTest, AFileNamedTemplatesOnlyWarns) {
 TEST_F(BatchTest, TemplateModeKeepsABlankStyleNameAndLogsTheExternalFont) {
   choose({write("s.srt", kSrt)});
   app->use_template.set(1);
-  app->ass_template_block = "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Sign,Arial,20";
+  app->templates.ass_template_block =
+      "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Sign,Arial,20";
   app->template_style_name.set(" ");
   app->external_font_path.set(" /fonts/my.ttf ");
   app->font_name.set(" ");
@@ -288,14 +289,21 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   const std::vector<std::string> files = inputs(2000, 0);
   choose(files);
   app->auto_save_default.set(0);
-  const std::vector<std::string> locked = {
-      app->batch.btn_convert, ".top.file_ops.add_files", ".top.out_wrap.choose",
-      app->inputs.lst_inputs, ".panel.style_name",       app->cmb_font,
-      ".panel.alpha_primary", ".panel.primary_hex_pick", ".tpl.use_template",
-      ".tpl.choose",          app->cmb_template_style,   app->cmb_bilingual_style};
+  const std::vector<std::string> locked = {app->batch.btn_convert,
+                                           ".top.file_ops.add_files",
+                                           ".top.out_wrap.choose",
+                                           app->inputs.lst_inputs,
+                                           ".panel.style_name",
+                                           app->cmb_font,
+                                           ".panel.alpha_primary",
+                                           ".panel.primary_hex_pick",
+                                           ".tpl.use_template",
+                                           ".tpl.choose",
+                                           app->templates.cmb_template_style,
+                                           app->templates.cmb_bilingual_style};
   std::map<std::string, std::string> before;
   for (const auto& path : locked) before[path] = state(path);
-  EXPECT_EQ("disabled", before[app->cmb_template_style]);  // stays so after
+  EXPECT_EQ("disabled", before[app->templates.cmb_template_style]);  // stays so after
   EXPECT_EQ("disabled", state(app->batch.btn_stop));
 
   using Clock = std::chrono::steady_clock;

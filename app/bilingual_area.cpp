@@ -43,20 +43,10 @@ void App::_build_bilingual_area(const std::string& frame) {
           command("pick_bilingual_color", [this] { pick_color(bilingual_color_hex); })});
   put(frame + ".pick", {"-padx", 4});
   label(frame + ".l_style", row("bilingual_template_style"));
-  t.call({"ttk::combobox", cmb_bilingual_style, "-textvariable", bilingual_template_style.var(),
-          "-width", 12, "-state", "readonly"});
-  put(cmb_bilingual_style, {"-padx", std::initializer_list<tk::Word>{0, 6}});
-  _refresh_second_style_choices();
-}
-
-void App::_refresh_second_style_choices() {
-  // The empty first entry is the choice of no second style: the layout is
-  // then off in template mode.
-  std::vector<std::string> choices{""};
-  choices.insert(choices.end(), ass_template_names.begin(), ass_template_names.end());
-  interp.call({cmb_bilingual_style, "configure", "-values", choices});
-  if (std::find(choices.begin(), choices.end(), bilingual_template_style.text()) == choices.end())
-    bilingual_template_style.set("");
+  t.call({"ttk::combobox", templates.cmb_bilingual_style, "-textvariable",
+          bilingual_template_style.var(), "-width", 12, "-state", "readonly"});
+  put(templates.cmb_bilingual_style, {"-padx", std::initializer_list<tk::Word>{0, 6}});
+  templates._refresh_second_style_choices();
 }
 
 std::optional<PreviewSecond> App::_preview_second_style() {
@@ -68,9 +58,10 @@ std::optional<PreviewSecond> App::_preview_second_style() {
     second.primary = std::string(subtitle::trim(bilingual_color_hex.text()));
     return second;
   }
-  const auto name = tmpl::template_second_style(settings_snapshot(*this), ass_template_names);
-  if (!name || !ass_template_block) return std::nullopt;
-  const auto content = find_style_content(*ass_template_block, *name);
+  const auto name =
+      tmpl::template_second_style(settings_snapshot(settings), templates.ass_template_names);
+  if (!name || !templates.ass_template_block) return std::nullopt;
+  const auto content = find_style_content(*templates.ass_template_block, *name);
   if (!content) return std::nullopt;
   const subtitle::ParsedStyle p = subtitle::parse_ass_style(*content);
   if (p.has(subtitle::StyleField::FontName)) second.font_name = p.style.font_name;

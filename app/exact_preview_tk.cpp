@@ -76,7 +76,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   in.area_height = std::stod(interp.call({"winfo", "height", canvas}));
   const PreviewLayout layout = layout_preview(in);
 
-  tmpl::SettingValues values = settings_snapshot(*this);
+  tmpl::SettingValues values = settings_snapshot(settings);
   // One sample line, drawn as typed: the batch's wrapping plays no part, and
   // a half-typed budget must not take the picture away.
   values.set(tmpl::row("wrap_enabled"), 0LL);

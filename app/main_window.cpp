@@ -245,20 +245,20 @@ void App::_build_ui() {
   area(kAreas[5]);
   t.call({"ttk::checkbutton", ".tpl.use_template", "-text", text_of(row("use_template")),
           "-variable", use_template.var(), "-onvalue", 1, "-offvalue", 0, "-command",
-          command("toggle_template", [this] { _toggle_template(); })});
+          command("toggle_template", [this] { templates._toggle_template(); })});
   grid({".tpl.use_template", "-row", 0, "-column", 0, "-columnspan", 6, "-sticky", "w", "-padx", 6,
         "-pady", 6});
   button(".tpl.choose", "选择 ASS 模板文件",
          command("select_ass_template", [this] { select_ass_template(); }));
   grid({".tpl.choose", "-row", 1, "-column", 0, "-sticky", "w", "-padx", 6, "-pady", 4});
-  label(lbl_template, "未选择");
-  grid({lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
+  label(templates.lbl_template, "未选择");
+  grid({templates.lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
   cell_label(".tpl.l_style", text_of(row("template_style_name")), 1, 2, pad_x6);
-  t.call({"ttk::combobox", cmb_template_style, "-textvariable", template_style_name.var(), "-width",
-          20, "-state", "disabled"});
-  cell(cmb_template_style, 1, 3);
-  t.call({"bind", cmb_template_style, "<<ComboboxSelected>>",
-          command("template_style_chosen", [this] { _populate_from_template_style(); })});
+  t.call({"ttk::combobox", templates.cmb_template_style, "-textvariable", template_style_name.var(),
+          "-width", 20, "-state", "disabled"});
+  cell(templates.cmb_template_style, 1, 3);
+  t.call({"bind", templates.cmb_template_style, "<<ComboboxSelected>>",
+          command("template_style_chosen", [this] { templates._populate_from_template_style(); })});
   button(".tpl.save", "保存为模板（.ass）",
          command("save_template", [this] { save_current_as_template(); }));
   grid({".tpl.save", "-row", 1, "-column", 4, "-sticky", "w", "-padx", Words{12, 6}, "-pady", 4});
@@ -302,7 +302,7 @@ void App::_build_ui() {
   _bind_keys();
   set_window_icon(interp, root);
 
-  _toggle_template();
+  templates._toggle_template();
   screen_fit_ = std::make_unique<ScreenFit>(interp, root, *scroll_view_);
   screen_fit_->_fit_to_screen();
 }

@@ -136,7 +136,7 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
   }
   app->font_size.set("abc");
   try {
-    velmora::tmpl::settings_line_of(velmora::settings_snapshot(*app));
+    velmora::tmpl::settings_line_of(velmora::settings_snapshot(app->settings));
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("设置「字号」的值")) << e.what();
@@ -153,7 +153,7 @@ TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
       "\"txt_start_offset\":\"nan\",\"wrap_units\":false,\"per_line_sec\":4,"
       "\"use_template\":1,\"preview_text\":\"x\",\"unknown\":1}");
   ASSERT_TRUE(cfg);
-  velmora::apply_tkcfg_to_gui(*app, *cfg);
+  velmora::apply_tkcfg_to_gui(app->settings, *cfg);
 
   auto expected = before;
   expected["font_size"] = "56";
@@ -173,7 +173,7 @@ TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
 
 TEST_F(AppTest, ApplyingOnlyPlayResXChangesOnlyIt) {
   auto expected = setting_texts(*app);
-  velmora::apply_tkcfg_to_gui(*app,
+  velmora::apply_tkcfg_to_gui(app->settings,
                               *velmora::tmpl::parse_tkcfg_from_ass(";TKCFG={\"playresx\":1280}"));
   expected["playresx"] = "1280";
   EXPECT_EQ(expected, setting_texts(*app));
@@ -184,8 +184,9 @@ TEST_F(AppTest, ApplyWritesInKeyOrder) {
   for (auto* s : app->all_settings()) s->watch([&writes, s] { writes.push_back(s->name()); });
   // The mapping's own order does not matter.
   velmora::apply_tkcfg_to_gui(
-      *app, *velmora::tmpl::parse_tkcfg_from_ass(
-                ";TKCFG={\"wrap_units\":1.5,\"playresy\":720,\"font_size\":\"x\",\"bold\":1}"));
+      app->settings,
+      *velmora::tmpl::parse_tkcfg_from_ass(
+          ";TKCFG={\"wrap_units\":1.5,\"playresy\":720,\"font_size\":\"x\",\"bold\":1}"));
   EXPECT_EQ((std::vector<std::string>{"bold", "playresy", "wrap_units"}), writes);
 }
 
@@ -257,7 +258,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
         "1";
     const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(text);
     ASSERT_TRUE(cfg);
-    velmora::apply_tkcfg_to_gui(*app, *cfg);
+    velmora::apply_tkcfg_to_gui(app->settings, *cfg);
     ASSERT_EQ(expected, setting_texts(*app));
   }
 }

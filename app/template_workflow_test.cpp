@@ -63,9 +63,9 @@ class WorkflowTest : public AppTest {
   }
   void clear_log() { interp->call({app->log_panel.txt_log, "delete", "1.0", "end"}); }
   std::string combo(const std::string& option) {
-    return interp->call({app->cmb_template_style, "cget", option});
+    return interp->call({app->templates.cmb_template_style, "cget", option});
   }
-  std::string label() { return interp->call({app->lbl_template, "cget", "-text"}); }
+  std::string label() { return interp->call({app->templates.lbl_template, "cget", "-text"}); }
   // The program ends and starts again in the same working folder.
   void restart() {
     app.reset();
@@ -92,8 +92,8 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ("其他 工具.ass", label());
   EXPECT_EQ("disabled", combo("-state"));
   EXPECT_EQ((std::vector<std::string>{"Sign", "Note"}), interp->split_list(combo("-values")));
-  EXPECT_EQ(std::vector<std::string>({"Sign", "Note"}), app->ass_template_names);
-  EXPECT_EQ(0u, app->ass_template_block->find("[V4+ Styles]\nFormat: "));
+  EXPECT_EQ(std::vector<std::string>({"Sign", "Note"}), app->templates.ass_template_names);
+  EXPECT_EQ(0u, app->templates.ass_template_block->find("[V4+ Styles]\nFormat: "));
   EXPECT_EQ(with(defaults, {{"style_name", "Sign"},     {"font_name", "Arial"},
                             {"font_size", "40"},        {"primary_hex", "#00FF00"},
                             {"alpha_primary", "0"},     {"secondary_hex", "#FFFFFF"},
@@ -109,8 +109,8 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
 
   // Choosing the other entry copies it and leaves the mode alone.
   clear_log();
-  interp->call({app->cmb_template_style, "set", "Note"});
-  interp->call({"event", "generate", app->cmb_template_style, "<<ComboboxSelected>>"});
+  interp->call({app->templates.cmb_template_style, "set", "Note"});
+  interp->call({"event", "generate", app->templates.cmb_template_style, "<<ComboboxSelected>>"});
   EXPECT_EQ("[模板] 已应用样式：Note\n", log_text());
   EXPECT_EQ("Times", app->font_name.text());
   EXPECT_EQ("1", app->italic.text());
@@ -183,7 +183,7 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
   EXPECT_NE(std::string::npos,
             a.find("Title: Generated with Template\nScriptType: v4.00+\nCollisions: Normal\n"
                    "PlayResX: 1280\nPlayResY: 720\n"));
-  EXPECT_NE(std::string::npos, a.find(*app->ass_template_block + "\n\n[Events]\n"));
+  EXPECT_NE(std::string::npos, a.find(*app->templates.ass_template_block + "\n\n[Events]\n"));
   EXPECT_TRUE(a.ends_with("Dialogue: 0,0:00:01.00,0:00:03.50,主样式,,0,0,0,,一\n")) << a;
   EXPECT_TRUE(
       read("out/b.ass").ends_with("Dialogue: 0,0:00:01.00,0:00:02.00,主样式,,0,0,0,,x, y\n"));
@@ -346,7 +346,7 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
     SCOPED_TRACE(c.note);
     restore(defaults);
     clear_log();
-    app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
+    app->templates.ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
     app->template_style_name.set(c.combo_text);
     AppTestPeer::_populate_from_template_style(*app);
     EXPECT_EQ(with(defaults, c.changes), with(settings(), {{"template_style_name", ""}}));
@@ -359,7 +359,7 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
   clear_log();
   app->template_style_name.set("");
   AppTestPeer::_populate_from_template_style(*app);
-  app->ass_template_block.reset();
+  app->templates.ass_template_block.reset();
   app->template_style_name.set("Dup");
   AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("", log_text());
@@ -368,9 +368,9 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
 // One rounding rule: a template style of size 36.5 gives 37 whether the
 // window takes it as its style or previews it as the second-language style.
 TEST_F(WorkflowTest, AHalfSizeRoundsUpAsTheStyleAndAsTheSecondStyle) {
-  app->ass_template_block =
+  app->templates.ass_template_block =
       "[V4+ Styles]\n" + std::string(kFormat) + "Style: Half,Arial,36.5,&H4000FF00\n";
-  app->ass_template_names = {"Half"};
+  app->templates.ass_template_names = {"Half"};
   app->template_style_name.set("Half");
   AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("37", app->font_size.text());
@@ -397,8 +397,8 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("提示", dialogs->calls[1].title);
   EXPECT_EQ("未能在该 ASS 中找到 [V4+ Styles] 样式段。", dialogs->calls[1].text);
   EXPECT_EQ("未找到样式", label());
-  EXPECT_FALSE(app->ass_template_block);
-  EXPECT_TRUE(app->ass_template_names.empty());
+  EXPECT_FALSE(app->templates.ass_template_block);
+  EXPECT_TRUE(app->templates.ass_template_names.empty());
   EXPECT_EQ("", combo("-values"));
   EXPECT_EQ("", app->template_style_name.text());
   EXPECT_EQ("1", app->use_template.text());
@@ -438,9 +438,10 @@ TEST_F(WorkflowTest, UnreadableTemplateEscapesTheCommandBeforeAnythingChanges) {
 // settings as the colours they are, so the next custom-style conversion
 // writes them instead of stopping.
 TEST_F(WorkflowTest, ColoursClosedWithAmpersandConvertAgain) {
-  app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) +
-                            "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
-                            "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
+  app->templates.ass_template_block =
+      "[V4+ Styles]\n" + std::string(kFormat) +
+      "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
+      "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
   app->template_style_name.set("Amp");
   AppTestPeer::_populate_from_template_style(*app);
   EXPECT_EQ("#FFFFFF", app->primary_hex.text());
@@ -485,7 +486,7 @@ TEST_F(WorkflowTest, UnreadableColourStopsTheCopyThere) {
   const std::string start = log_text();
   EXPECT_EQ(0u, start.find("[模板] 加载默认模板失败：")) << start;
   EXPECT_EQ(1, std::count(start.begin(), start.end(), '\n')) << start;
-  EXPECT_TRUE(app->ass_template_block);
+  EXPECT_TRUE(app->templates.ass_template_block);
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("默认模板：default_style.ass", label());
   EXPECT_EQ("1920", app->playresx.text());  // the settings line was never reached
@@ -513,7 +514,7 @@ TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
   EXPECT_EQ(AppTestPeer::_build_full_template_text(*app), read(path));
   EXPECT_NE(std::string::npos, read(path).find("\nStyle: Default,"));
   // Saving loads nothing and switches nothing.
-  EXPECT_FALSE(app->ass_template_block);
+  EXPECT_FALSE(app->templates.ass_template_block);
   EXPECT_EQ("0", app->use_template.text());
   EXPECT_EQ("未选择", label());
 
@@ -555,7 +556,7 @@ TEST_F(WorkflowTest, DefaultTemplateAtStartUp) {
   restart();
   EXPECT_EQ("", log_text());
   EXPECT_EQ("0", app->use_template.text());
-  EXPECT_FALSE(app->ass_template_block);
+  EXPECT_FALSE(app->templates.ass_template_block);
 
   // One without a settings line still switches the mode on.
   write("templates/default_style.ass", kPlainTemplate);
@@ -663,11 +664,11 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   EXPECT_NE(std::string::npos, doc.find(",Default,,0,0,0,,汤匙\\N{\\rDefault_2}Spoons.\n"));
 
   const std::string tpl = write("t/plain.ass", kPlainTemplate);
-  EXPECT_EQ("{}", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("{}", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
   choose(tpl);
   app->use_template.set(1);
-  EXPECT_EQ("{} Sign Note", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
-  EXPECT_EQ("readonly", interp->call({app->cmb_bilingual_style, "cget", "-state"}));
+  EXPECT_EQ("{} Sign Note", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("readonly", interp->call({app->templates.cmb_bilingual_style, "cget", "-state"}));
   app->template_style_name.set("Sign");
   app->bilingual_template_style.set("Note");
   doc = convert("template");
@@ -682,7 +683,7 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   app->bilingual_template_style.set("Note");
   choose(write("t/other.ass", std::string("[V4+ Styles]\n") + kFormat + "Style: Top,Arial,40\n"));
   EXPECT_EQ("", app->bilingual_template_style.text());
-  EXPECT_EQ("{} Top", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("{} Top", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
 }
 
 // A custom-style conversion with the layout on saves the default template;

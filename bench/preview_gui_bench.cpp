@@ -89,7 +89,7 @@ void BM_ApplySettingsLineWithPreview(benchmark::State& state) {
   const velmora::tmpl::Mapping lines[2] = {line(false), line(true)};
   size_t n = 0;
   for (auto _ : state) {
-    velmora::apply_tkcfg_to_gui(*f.app, lines[n++ % 2]);
+    velmora::apply_tkcfg_to_gui(f.app->settings, lines[n++ % 2]);
     f.interp.update_idletasks();
   }
   state.SetItemsProcessed(state.iterations() * 34);
@@ -100,7 +100,7 @@ BENCHMARK(BM_ApplySettingsLineWithPreview)->Unit(benchmark::kMillisecond);
 // style 3 (which measures the text once more).
 void BM_OneRedraw(benchmark::State& state) {
   Fixture& f = fixture();
-  velmora::apply_tkcfg_to_gui(*f.app, line(false));
+  velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) ? "3" : "1");
   for (auto _ : state) velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
   f.interp.update_idletasks();
@@ -114,7 +114,7 @@ BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // miss.
 void BM_ExactRedraw(benchmark::State& state) {
   Fixture& f = fixture();
-  velmora::apply_tkcfg_to_gui(*f.app, line(false));
+  velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) == 1 ? "3" : "1");
   f.app->preview_exact.set(1);
   f.interp.update_idletasks();

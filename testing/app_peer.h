@@ -19,8 +19,12 @@ class AppTestPeer {
     app.inputs._add_input_paths(paths, source);
   }
   static void _refresh_font_list(App& app) { app._refresh_font_list(); }
-  static std::string _build_full_template_text(App& app) { return app._build_full_template_text(); }
-  static void _populate_from_template_style(App& app) { app._populate_from_template_style(); }
+  static std::string _build_full_template_text(App& app) {
+    return app.templates._build_full_template_text();
+  }
+  static void _populate_from_template_style(App& app) {
+    app.templates._populate_from_template_style();
+  }
   static void _refresh_preview_if_open(App& app) { app._refresh_preview_if_open(); }
   static std::optional<PreviewSecond> _preview_second_style(App& app) {
     return app._preview_second_style();
