@@ -28,12 +28,9 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
     if (s == &preview_text) break;
     s->attach(interp);
   }
-  preview_win.reset();
-  preview_canvas.reset();
-  preview_bg = "#101010";
   preview_text.attach(interp);
-  preview_exact.attach(interp);
-  preview_exact.watch([this] { _refresh_preview_if_open(); });
+  preview.preview_exact.attach(interp);
+  preview.preview_exact.watch([this] { preview._refresh_preview_if_open(); });
 
   // 5. Installed font families.
   try {
@@ -44,7 +41,7 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
 
   // 6. to 8.
   _build_ui();
-  _bind_live_refresh();
+  preview._bind_live_refresh();
   templates._try_load_default_template();
 }
 
@@ -72,7 +69,7 @@ void App::convert_all() {
     return;
   }
 
-  core::Job job = window_job(*this, values);
+  core::Job job = window_job(templates, values);
   if (!template_mode) templates._auto_save_default_template(values);
 
   if (const std::string font_path = values.text(tmpl::row("external_font_path"));

@@ -1,18 +1,16 @@
 #pragma once
 
 #include <array>
-#include <exception>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "app/batch.h"
 #include "app/commands.h"
 #include "app/input_list.h"
 #include "app/log_panel.h"
+#include "app/preview_window.h"
 #include "app/screen_fit.h"
 #include "app/template_workflow.h"
 #include "tk/dialogs.h"
@@ -22,23 +20,14 @@
 
 namespace velmora {
 
-struct PreviewLayout;
-struct PreviewSecond;
-
 namespace testing_support {
 class AppTestPeer;
 }
-namespace exact_preview {
-class Renderer;
-}
-namespace tmpl {
-class SettingValues;
-}
 
-/// The one object of a running program: it holds every setting and wires
-/// the main window's rooms (the input list, the log panel, the screen fit, the batch, the
-/// template panel)
-/// together with the template state, the preview state and the batch.
+/// The one object of a running program: it holds every setting, builds the
+/// main window and wires its rooms together (the input list, the log panel,
+/// the batch, the template panel, the preview window and the screen fit),
+/// each owning its own state and controls.
 class App {
  public:
   App(tk::Interp& interp, std::unique_ptr<Dialogs> dialogs);
@@ -65,7 +54,7 @@ class App {
   void stop_batch() { batch.stop_batch(); }
   void wait_for_batch() { batch.wait_for_batch(); }
   void save_current_as_template() { templates.save_current_as_template(); }
-  void open_preview_window();
+  void open_preview_window() { preview.open_preview_window(); }
 
   // Settings: one per row of the settings table, in its order (the order the
   // constructor creates them), each also under its own name.
@@ -124,6 +113,7 @@ class App {
   tk::Interp& interp;
   std::unique_ptr<Dialogs> dialogs;
   std::string root = ".";
+  std::vector<std::string> font_families;
 
  private:
   // Before the rooms that register commands: it deletes them after the
@@ -136,15 +126,8 @@ class App {
   InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch.running(); }};
   WindowBatch batch{interp, *dialogs, log_panel, root};
   TemplateWorkflow templates{interp, *dialogs, log_panel, settings,
-                             [this] { _refresh_preview_if_open(); }};
-
-  std::optional<std::string> preview_win;
-  std::optional<std::string> preview_canvas;
-  std::string preview_bg;
-  /// The preview's "播放器效果（libass）" check button: libass renders the
-  /// picture while it holds 1. Not a setting of the settings table.
-  Setting preview_exact{"preview_exact", Kind::Integer, "0", "播放器效果（libass）"};
-  std::vector<std::string> font_families;
+                             [this] { preview._refresh_preview_if_open(); }};
+  PreviewWindow preview{interp, log_panel, commands_, settings, templates, font_families};
 
   // Controls that other parts of the program touch.
   const std::string cmb_font = ".panel.cmb_font";
@@ -163,34 +146,6 @@ class App {
   void _refresh_font_list();
   /// The bilingual layout's row of controls, in the frame `frame`.
   void _build_bilingual_area(const std::string& frame);
-  void _on_close_preview();
-  void _bind_live_refresh();
-  void _refresh_preview_if_open();
-  /// Shows libass's picture as the drawing area's one item; false, after a
-  /// log line, when libass could not make it.
-  bool _draw_exact_preview(const std::string& canvas);
-  void _exact_preview_failed(const std::string& message);
-  /// Creates one text item of `canvas` with exactly these properties; `font`
-  /// is the list (family, size in points, weight).
-  void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
-                          const tk::Word& font, const std::string& anchor, const std::string& fill,
-                          double width, const std::string& justify);
-  /// The bounding box (left, top, right, bottom) a text item with these
-  /// properties would have, or nothing when Tk reports none. The item never shows.
-  std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
-      const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
-      const std::string& anchor, double width, const std::string& justify);
-  /// The second style as the approximate preview draws it, while the
-  /// bilingual layout is on (in template mode: a template style is chosen
-  /// for it and found in the template). Throws when a setting it reads does
-  /// not hold a number.
-  std::optional<PreviewSecond> _preview_second_style();
-  /// Draws the preview as runs of lines in either style (layout.blocks), in
-  /// the order of the one-text picture; rethrows `border_failure` where that
-  /// picture would.
-  void _draw_preview_blocks(const std::string& canvas, const PreviewLayout& layout,
-                            const tk::Word& font, std::exception_ptr border_failure);
-
   /// A spin box over a setting, stepping through its row's range.
   void spinbox(const std::string& path, const tmpl::SettingRow& row, int width);
   void color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r);
@@ -200,19 +155,8 @@ class App {
   }
   /// Tk's font families, each once, in code point order. Throws tk::Error.
   std::vector<std::string> installed_font_families();
-  /// The Tcl commands of the preview window, registered at its first opening.
-  struct PreviewCommands {
-    std::string close, refresh;
-  };
-  std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
   std::unique_ptr<ScreenFit> screen_fit_;
-  // Kept between redraws: starting libass scans the fonts.
-  std::shared_ptr<exact_preview::Renderer> exact_renderer_;
-  /// The family of the font file the renderer was given, if any.
-  std::string exact_font_family_;
-  std::string exact_preview_error_;
-  std::set<std::string> missing_fonts_logged_;
 };
 
 /// Uses the first of the preferred themes that Tk offers; any failure keeps

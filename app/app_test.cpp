@@ -70,8 +70,8 @@ TEST_F(AppTest, StartsWithEveryDefault) {
   EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_TRUE(app->inputs.input_file_set.empty());
   EXPECT_EQ("", app->inputs.output_dir);
-  EXPECT_FALSE(app->preview_win);
-  EXPECT_EQ("#101010", app->preview_bg);
+  EXPECT_FALSE(app->preview.preview_win);
+  EXPECT_EQ("#101010", app->preview.preview_bg);
   EXPECT_EQ("", log_text());
 }
 

@@ -24,7 +24,7 @@ struct Rgb {
 
 class ExactPreviewTest : public AppTest {
  protected:
-  std::string canvas() { return *app->preview_canvas; }
+  std::string canvas() { return *app->preview.preview_canvas; }
 
   // The preview at its default size, laid out.
   void open() {
@@ -88,7 +88,7 @@ class ExactPreviewTest : public AppTest {
 TEST_F(ExactPreviewTest, CheckButtonIsOffAtStartAndSwitchesBetweenThePictures) {
   open();
   EXPECT_EQ("播放器效果（libass）", interp->call({kCheck, "cget", "-text"}));
-  EXPECT_EQ("0", app->preview_exact.text());
+  EXPECT_EQ("0", app->preview.preview_exact.text());
   const auto packed = interp->split_list(interp->call({"pack", "slaves", kRow}));
   ASSERT_GE(packed.size(), 2u);
   EXPECT_EQ(kRow + ".refresh", packed[packed.size() - 2]);
@@ -99,7 +99,7 @@ TEST_F(ExactPreviewTest, CheckButtonIsOffAtStartAndSwitchesBetweenThePictures) {
   EXPECT_GT(count("text"), 1);
 
   interp->call({kCheck, "invoke"});
-  EXPECT_EQ("1", app->preview_exact.text());
+  EXPECT_EQ("1", app->preview.preview_exact.text());
   EXPECT_EQ(1, count("image"));
   EXPECT_EQ(0, count("text"));
   EXPECT_EQ(0, count("rectangle"));

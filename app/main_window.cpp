@@ -160,7 +160,7 @@ void App::_build_ui() {
           font_families});
   cell(cmb_font, 0, 3);
   t.call({"bind", cmb_font, "<<ComboboxSelected>>",
-          command("font_chosen", [this] { _refresh_preview_if_open(); })});
+          command("font_chosen", [this] { preview._refresh_preview_if_open(); })});
   cell_label(".panel.l_size", text_of(row("font_size")), 0, 4, pad_x6);
   spinbox(".panel.font_size", row("font_size"), 6);
   cell(".panel.font_size", 0, 5);

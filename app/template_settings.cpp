@@ -13,14 +13,13 @@ tmpl::SettingValues settings_snapshot(const SettingArray& settings) {
   return values;
 }
 
-core::Job window_job(App& app, const tmpl::SettingValues& values) {
+core::Job window_job(const TemplateWorkflow& templates, const tmpl::SettingValues& values) {
   if (values.integer(tmpl::row("use_template")) != 1) return core::make_job(values);
   const std::string style = values.text(tmpl::row("template_style_name"));
-  const std::string_view block = app.templates.ass_template_block
-                                     ? std::string_view(*app.templates.ass_template_block)
+  const std::string_view block = templates.ass_template_block
+                                     ? std::string_view(*templates.ass_template_block)
                                      : std::string_view();
-  return core::make_job(values,
-                        core::TemplateChoice{block, app.templates.ass_template_names, style});
+  return core::make_job(values, core::TemplateChoice{block, templates.ass_template_names, style});
 }
 
 void apply_tkcfg_to_gui(SettingArray& settings, const tmpl::Mapping& cfg) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/template_workflow.h"
 #include "core/job.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -20,7 +20,7 @@ tmpl::SettingValues settings_snapshot(const SettingArray& settings);
 /// The job the window's settings make: in template mode the loaded
 /// template's styles with the chosen template style, else the custom style.
 /// Throws as core::make_job does.
-core::Job window_job(App& app, const tmpl::SettingValues& values);
+core::Job window_job(const TemplateWorkflow& templates, const tmpl::SettingValues& values);
 
 /// Writes every key of the key table that `cfg` holds into its setting, in
 /// key order. A value that does not fit its setting's kind leaves that

@@ -116,7 +116,7 @@ void BM_ExactRedraw(benchmark::State& state) {
   Fixture& f = fixture();
   velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) == 1 ? "3" : "1");
-  f.app->preview_exact.set(1);
+  f.app->preview.preview_exact.set(1);
   f.interp.update_idletasks();
   long long n = 0;
   for (auto _ : state) {
@@ -127,7 +127,7 @@ void BM_ExactRedraw(benchmark::State& state) {
     }
     f.interp.update_idletasks();
   }
-  f.app->preview_exact.set(0);
+  f.app->preview.preview_exact.set(0);
 }
 BENCHMARK(BM_ExactRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

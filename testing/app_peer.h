@@ -25,9 +25,9 @@ class AppTestPeer {
   static void _populate_from_template_style(App& app) {
     app.templates._populate_from_template_style();
   }
-  static void _refresh_preview_if_open(App& app) { app._refresh_preview_if_open(); }
+  static void _refresh_preview_if_open(App& app) { app.preview._refresh_preview_if_open(); }
   static std::optional<PreviewSecond> _preview_second_style(App& app) {
-    return app._preview_second_style();
+    return app.preview._preview_second_style();
   }
 };
 
