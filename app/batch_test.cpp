@@ -9,14 +9,12 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 // What joins the output folder and a file name in the log.
 const std::string kSep{static_cast<char>(fs::path::preferred_separator)};
@@ -26,7 +24,7 @@ class BatchTest : public AppTest {
   std::string out(const std::string& name) { return read(fs::current_path() / "out" / name); }
   // Inputs and an output folder, as the user would choose them.
   void choose(const std::vector<std::string>& inputs) {
-    AppTestPeer::_add_input_paths(*app, inputs);
+    app->inputs._add_input_paths(inputs);
     app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   }
@@ -41,7 +39,7 @@ class BatchTest : public AppTest {
 TEST_F(BatchTest, NoticesComeInOrderAndStopTheBatch) {
   app->convert_all();  // no inputs, no output folder either
   app->wait_for_batch();
-  AppTestPeer::_add_input_paths(*app, {write("a.srt", kSrt)});
+  app->inputs._add_input_paths({write("a.srt", kSrt)});
   interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   app->convert_all();  // no output folder
   app->wait_for_batch();

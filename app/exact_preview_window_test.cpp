@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 const std::string kRow = ".preview.top";
 const std::string kCheck = ".preview.top.exact";
@@ -195,7 +193,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
   app->external_font_path.set(write("broken.ttf", ""));
   interp->call({kCheck, "invoke"});
   EXPECT_EQ(approximate, items());
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   EXPECT_EQ(approximate, items());
   const std::string log = log_text();
   const size_t first = log.find("[错误] 播放器效果预览失败");
@@ -204,7 +202,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
 
   // Mended, the exact picture is back.
   app->external_font_path.set("");
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   EXPECT_EQ(1, count("image"));
 }
 

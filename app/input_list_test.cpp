@@ -5,14 +5,12 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 using velmora::testing_support::LateAppTest;
 
 class InputListTest : public AppTest {
@@ -80,7 +78,7 @@ TEST_F(InputListTest, AddingFilesByDialogKeepsEachFileOnce) {
 TEST_F(InputListTest, LetterCaseMakesTwoFilesOnACaseSensitiveSystem) {
   const std::string upper = touch("Ep1.srt");
   const std::string lower = touch("ep1.srt");
-  AppTestPeer::_add_input_paths(*app, {upper, lower});
+  app->inputs._add_input_paths({upper, lower});
 #ifdef _WIN32
   // Windows names ignore case: both spellings are one file.
   EXPECT_EQ(std::vector<std::string>{upper}, app->inputs.input_files);
@@ -107,8 +105,7 @@ TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {
 }
 
 TEST_F(InputListTest, OnlyUnsupportedFilesLogNothing) {
-  AppTestPeer::_add_input_paths(*app, {touch("a.mp4"), touch("b.ssa"), "/no/such/file.srt"},
-                                "拖入");
+  app->inputs._add_input_paths({touch("a.mp4"), touch("b.ssa"), "/no/such/file.srt"}, "拖入");
   EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_EQ("", log_text());
   EXPECT_EQ("未添加文件", label());
@@ -118,7 +115,7 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
   std::vector<std::string> files;
   for (const char* name : {"1.srt", "2.srt", "3.srt", "4.srt", "5.srt"})
     files.push_back(touch(name));
-  AppTestPeer::_add_input_paths(*app, files);
+  app->inputs._add_input_paths(files);
   app->remove_selected_inputs();  // nothing selected: nothing happens
   EXPECT_EQ(5u, app->inputs.input_files.size());
 
@@ -129,7 +126,7 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
   EXPECT_EQ(2u, app->inputs.input_file_set.size());
   EXPECT_EQ("共 2 个文件", label());
 
-  AppTestPeer::_add_input_paths(*app, {files[0]});
+  app->inputs._add_input_paths({files[0]});
   EXPECT_EQ(files[0], app->inputs.input_files.back());
 
   app->clear_inputs();
@@ -149,7 +146,7 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
 TEST_F(InputListTest, RemovingAScatteredSelectionKeepsTheRestInOrderAndInView) {
   std::vector<std::string> files;
   for (int i = 0; i < 200; ++i) files.push_back(touch("f" + std::to_string(i) + ".srt"));
-  AppTestPeer::_add_input_paths(*app, files);
+  app->inputs._add_input_paths(files);
   std::vector<std::string> left;
   for (int i = 0; i < 200; ++i) {
     if (i % 3 == 0)
@@ -207,10 +204,10 @@ TEST_F(InputListTest, DropDataThatIsNoListOrOnlyBlanks) {
   const std::string a = touch("a b.srt");
   // An unmatched brace makes Tcl refuse the list; the fallback splitter
   // still finds the braced path.
-  AppTestPeer::_on_drop_files(*app, "{" + a + "} {unclosed");
+  app->inputs._on_drop_files("{" + a + "} {unclosed");
   EXPECT_EQ(std::vector<std::string>{a}, app->inputs.input_files);
-  AppTestPeer::_on_drop_files(*app, " \t\n");
-  AppTestPeer::_on_drop_files(*app, "");
+  app->inputs._on_drop_files(" \t\n");
+  app->inputs._on_drop_files("");
   EXPECT_EQ(
       "[拖入] 已加入 1 个文件\n"
       "[拖入] 未解析到有效路径：' \\t\\n'\n"

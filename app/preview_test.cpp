@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::Setting;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 const std::string kDefaultText = "这是预览文本（\n 为强制换行）。\nThis is a preview text.";
 
@@ -406,7 +404,7 @@ TEST_F(PreviewTest, ClosingAndReopeningKeepsTheSampleText) {
   // Closed, writes and refreshes do nothing and fail nowhere.
   testing::internal::CaptureStderr();
   app->font_size.set("30");
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   interp->update();
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
 

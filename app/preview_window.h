@@ -10,14 +10,12 @@
 
 #include "app/commands.h"
 #include "app/log_panel.h"
+#include "app/preview_layout.h"
 #include "app/template_workflow.h"
 #include "tk/interp.h"
 #include "tk/settings.h"
 
 namespace velmora {
-
-struct PreviewLayout;
-struct PreviewSecond;
 
 namespace exact_preview {
 class Renderer;

@@ -9,14 +9,12 @@
 #include "app/app.h"
 #include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 using Texts = std::map<std::string, std::string>;
 
@@ -52,7 +50,7 @@ class WorkflowTest : public AppTest {
   std::string velmora_template(const std::function<void(velmora::App&)>& change) {
     const Texts before = settings();
     change(*app);
-    std::string text = AppTestPeer::_build_full_template_text(*app);
+    std::string text = app->templates._build_full_template_text();
     restore(before);
     return text;
   }
@@ -117,7 +115,7 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ("0", app->use_template.text());
 
   // Conversion keeps using the custom settings.
-  AppTestPeer::_add_input_paths(*app, {write("a.txt", "hello\n")});
+  app->inputs._add_input_paths({write("a.txt", "hello\n")});
   app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(0);
   app->convert_all();
@@ -172,9 +170,9 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
 
   // Template mode end to end: the styles block in the header, the chosen
   // style in every event.
-  AppTestPeer::_add_input_paths(
-      *app, {write("in/a.txt", "一\n"),
-             write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
+  app->inputs._add_input_paths(
+      {write("in/a.txt", "一\n"),
+       write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
   app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   clear_log();
   app->convert_all();
@@ -348,7 +346,7 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
     clear_log();
     app->templates.ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
     app->template_style_name.set(c.combo_text);
-    AppTestPeer::_populate_from_template_style(*app);
+    app->templates._populate_from_template_style();
     EXPECT_EQ(with(defaults, c.changes), with(settings(), {{"template_style_name", ""}}));
     const std::string wanted(velmora::subtitle::trim(c.combo_text));
     EXPECT_EQ((c.changes.empty() ? "[模板] 未找到样式：" : "[模板] 已应用样式：") + wanted + "\n",
@@ -358,10 +356,10 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
   // Nothing to copy from: no block, or no style name.
   clear_log();
   app->template_style_name.set("");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   app->templates.ass_template_block.reset();
   app->template_style_name.set("Dup");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("", log_text());
 }
 
@@ -372,13 +370,13 @@ TEST_F(WorkflowTest, AHalfSizeRoundsUpAsTheStyleAndAsTheSecondStyle) {
       "[V4+ Styles]\n" + std::string(kFormat) + "Style: Half,Arial,36.5,&H4000FF00\n";
   app->templates.ass_template_names = {"Half"};
   app->template_style_name.set("Half");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("37", app->font_size.text());
 
   app->use_template.set(1);
   app->bilingual_enabled.set(1);
   app->bilingual_template_style.set("Half");
-  const auto second = AppTestPeer::_preview_second_style(*app);
+  const auto second = app->preview._preview_second_style();
   ASSERT_TRUE(second);
   EXPECT_EQ(37, second->font_size);
   EXPECT_EQ("Arial", second->font_name);
@@ -404,7 +402,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("", log_text());
 
-  AppTestPeer::_add_input_paths(*app, {write("a.txt", "x\n")});
+  app->inputs._add_input_paths({write("a.txt", "x\n")});
   app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->convert_all();
   app->wait_for_batch();
@@ -443,9 +441,9 @@ TEST_F(WorkflowTest, ColoursClosedWithAmpersandConvertAgain) {
       "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
       "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
   app->template_style_name.set("Amp");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("#FFFFFF", app->primary_hex.text());
-  const std::string text = AppTestPeer::_build_full_template_text(*app);
+  const std::string text = app->templates._build_full_template_text();
   EXPECT_NE(std::string::npos,
             text.find("Style: Amp,Arial,40,&H00FFFFFF,&H000000FF,&H00101010,&H80000000,"))
       << text;
@@ -511,7 +509,7 @@ TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
   EXPECT_EQ("保存成功", dialogs->calls[1].title);
   EXPECT_EQ("模板已保存：\n" + path, dialogs->calls[1].text);
   EXPECT_EQ("[模板] 已保存：" + path + "\n", log_text());
-  EXPECT_EQ(AppTestPeer::_build_full_template_text(*app), read(path));
+  EXPECT_EQ(app->templates._build_full_template_text(), read(path));
   EXPECT_NE(std::string::npos, read(path).find("\nStyle: Default,"));
   // Saving loads nothing and switches nothing.
   EXPECT_FALSE(app->templates.ass_template_block);
@@ -606,7 +604,7 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
       write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好，世界，这是一条长字幕\n\n"),
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n")};
   auto convert = [&] {
-    AppTestPeer::_add_input_paths(*app, inputs);
+    app->inputs._add_input_paths(inputs);
     app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     app->convert_all();
     app->wait_for_batch();

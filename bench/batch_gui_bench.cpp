@@ -13,7 +13,6 @@
 #include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "core/report.h"
-#include "testing/app_peer.h"
 #include "testing/scripted_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +39,7 @@ void BM_WindowBatch(benchmark::State& state) {
   auto* calls = &dialogs->calls;
   velmora::App app(interp, std::move(dialogs));
   app.auto_save_default.set(0);
-  velmora::testing_support::AppTestPeer::_add_input_paths(app, {corpus()}, "文件夹");
+  app.inputs._add_input_paths({corpus()}, "文件夹");
   const fs::path out = fresh_output("velmora-bench-window-batch");
   app.inputs.output_dir = velmora::core::from_fs_path(out);
   for (auto _ : state) {

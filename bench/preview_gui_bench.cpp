@@ -10,7 +10,6 @@
 #include "app/app.h"
 #include "app/template_settings.h"
 #include "template/settings_line.h"
-#include "testing/app_peer.h"
 #include "tk/interp.h"
 
 namespace {
@@ -102,7 +101,7 @@ void BM_OneRedraw(benchmark::State& state) {
   Fixture& f = fixture();
   velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) ? "3" : "1");
-  for (auto _ : state) velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
+  for (auto _ : state) f.app->preview._refresh_preview_if_open();
   f.interp.update_idletasks();
 }
 BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -123,7 +122,7 @@ void BM_ExactRedraw(benchmark::State& state) {
     if (state.range(0) == 2) {
       f.app->scalex.set(50 + n++ % 200);  // the watcher redraws
     } else {
-      velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
+      f.app->preview._refresh_preview_if_open();
     }
     f.interp.update_idletasks();
   }
