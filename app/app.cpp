@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "app/batch_run.h"
+#include "app/template_settings.h"
+#include "subtitle/unicode_text.h"
+#include "template/setting_values.h"
 
 namespace velmora {
 
@@ -26,12 +28,9 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
     if (s == &preview_text) break;
     s->attach(interp);
   }
-  preview_win.reset();
-  preview_canvas.reset();
-  preview_bg = "#101010";
   preview_text.attach(interp);
-  preview_exact.attach(interp);
-  preview_exact.watch([this] { _refresh_preview_if_open(); });
+  preview.preview_exact.attach(interp);
+  preview.preview_exact.watch([this] { preview._refresh_preview_if_open(); });
 
   // 5. Installed font families.
   try {
@@ -42,23 +41,43 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
 
   // 6. to 8.
   _build_ui();
-  _bind_live_refresh();
-  _try_load_default_template();
+  preview._bind_live_refresh();
+  templates._try_load_default_template();
 }
 
 App::~App() {
-  // A batch still running stops after its files in progress, which are
-  // written whole; its other results have no window left to go to.
-  if (batch_ && !batch_->poll_id.empty()) {
-    try {
-      interp.call({"after", "cancel", batch_->poll_id});
-    } catch (...) {
-      // The interpreter is going too; the poll goes with it.
-    }
-  }
-  batch_.reset();
+  // A running batch stops, and the rooms' commands go, after this with the
+  // rooms.
   interp.set_command_error_sink(nullptr);
-  for (const auto& name : commands_) Tcl_DeleteCommand(interp.get(), name.c_str());
+}
+
+void App::convert_all() {
+  if (batch.running()) return;
+  if (inputs.input_files.empty()) {
+    dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
+    return;
+  }
+  if (inputs.output_dir.empty()) {
+    dialogs->info("提示", "请先选择输出目录。");
+    return;
+  }
+  const tmpl::SettingValues values = settings_snapshot(settings);
+  const bool template_mode = values.integer(tmpl::row("use_template")) == 1;
+  if (template_mode && (!templates.ass_template_block || templates.ass_template_block->empty() ||
+                        values.text(tmpl::row("template_style_name")).empty())) {
+    dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
+    return;
+  }
+
+  core::Job job = window_job(templates, values);
+  if (!template_mode) templates._auto_save_default_template(values);
+
+  if (const std::string font_path = values.text(tmpl::row("external_font_path"));
+      !subtitle::is_blank(font_path))
+    log("[字体] 当前已选择外部字体：" + font_path + "（导出将写入字体名：" +
+        values.text(tmpl::row("font_name")) + "）");
+
+  batch.start(inputs.input_files, inputs.output_dir, std::move(job));
 }
 
 std::array<Setting*, tmpl::SETTINGS.size()> App::all_settings() {
@@ -73,22 +92,6 @@ std::array<Setting*, tmpl::WATCHED_COUNT> App::watched_settings() {
   for (const tmpl::SettingRow& row : tmpl::SETTINGS)
     if (row.watched) out[n++] = &setting(row);
   return out;
-}
-
-std::string App::command(const std::string& name, std::function<void()> action) {
-  return command_with_args(
-      name, [action = std::move(action)](const std::vector<std::string>&) { action(); });
-}
-
-std::string App::command_with_args(const std::string& name,
-                                   std::function<void(const std::vector<std::string>&)> action) {
-  const std::string full = "::velmora::cmd::" + name;
-  interp.create_command(full, [action = std::move(action)](const std::vector<std::string>& args) {
-    action(args);
-    return std::string();
-  });
-  commands_.push_back(full);
-  return full;
 }
 
 }  // namespace velmora

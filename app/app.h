@@ -1,14 +1,18 @@
 #pragma once
 
 #include <array>
-#include <exception>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <set>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "app/batch.h"
+#include "app/commands.h"
+#include "app/input_list.h"
+#include "app/log_panel.h"
+#include "app/preview_window.h"
+#include "app/screen_fit.h"
+#include "app/template_workflow.h"
 #include "tk/dialogs.h"
 #include "tk/interp.h"
 #include "tk/scroll_view.h"
@@ -16,21 +20,14 @@
 
 namespace velmora {
 
-struct PreviewLayout;
-struct PreviewSecond;
-
 namespace testing_support {
 class AppTestPeer;
 }
-namespace exact_preview {
-class Renderer;
-}
-namespace tmpl {
-class SettingValues;
-}
 
-/// The one object of a running program: every setting, the input list, the
-/// output folder, the template state, the preview state and the main window.
+/// The one object of a running program: it holds every setting, builds the
+/// main window and wires its rooms together (the input list, the log panel,
+/// the batch, the template panel, the preview window and the screen fit),
+/// each owning its own state and controls.
 class App {
  public:
   App(tk::Interp& interp, std::unique_ptr<Dialogs> dialogs);
@@ -39,31 +36,29 @@ class App {
   App& operator=(const App&) = delete;
 
   // The commands that buttons call, and the log.
-  void select_input_folder();
-  void remove_selected_inputs();
+  void select_input_folder() { inputs.select_input_folder(); }
+  void remove_selected_inputs() { inputs.remove_selected_inputs(); }
   void select_external_font();
   void pick_color(Setting& var_hex);
-  void select_input_files();
+  void select_input_files() { inputs.select_input_files(); }
   /// Adds files and folders named when the program started (its command line).
-  void open_inputs(const std::vector<std::string>& paths);
-  void select_output_dir();
-  void select_ass_template();
-  void clear_inputs();
-  void log(const std::string& msg);
-  /// Starts converting every input on worker threads and returns; the log,
-  /// the progress bar and the final box follow as files finish.
+  void open_inputs(const std::vector<std::string>& paths) { inputs.open_inputs(paths); }
+  void select_output_dir() { inputs.select_output_dir(); }
+  void select_ass_template() { templates.select_ass_template(); }
+  void clear_inputs() { inputs.clear_inputs(); }
+  void log(const std::string& msg) { log_panel.log(msg); }
+  /// Starts converting every input with a job made of the settings, on
+  /// worker threads, and returns; the log, the progress bar and the final
+  /// box follow as files finish.
   void convert_all();
-  /// Lets the files in progress finish and converts no others.
-  void stop_batch();
-  /// Serves the event loop until the running batch, if any, has ended and
-  /// shown its final box.
-  void wait_for_batch();
-  void save_current_as_template();
-  void open_preview_window();
+  void stop_batch() { batch.stop_batch(); }
+  void wait_for_batch() { batch.wait_for_batch(); }
+  void save_current_as_template() { templates.save_current_as_template(); }
+  void open_preview_window() { preview.open_preview_window(); }
 
   // Settings: one per row of the settings table, in its order (the order the
   // constructor creates them), each also under its own name.
-  std::array<Setting, tmpl::SETTINGS.size()> settings = settings_from_table();
+  SettingArray settings = settings_from_table();
   Setting& style_name = settings[tmpl::index_of("style_name")];
   Setting& font_name = settings[tmpl::index_of("font_name")];
   Setting& external_font_path = settings[tmpl::index_of("external_font_path")];
@@ -118,36 +113,25 @@ class App {
   tk::Interp& interp;
   std::unique_ptr<Dialogs> dialogs;
   std::string root = ".";
-  std::vector<std::string> input_files;
-  std::unordered_set<std::string> input_file_set;
-  std::string output_dir;
-  std::optional<std::string> ass_template_block;
-  std::vector<std::string> ass_template_names;
-  std::optional<std::string> preview_win;
-  std::optional<std::string> preview_canvas;
-  std::string preview_bg;
-  /// The preview's "播放器效果（libass）" check button: libass renders the
-  /// picture while it holds 1. Not a setting of the settings table.
-  Setting preview_exact{"preview_exact", Kind::Integer, "0", "播放器效果（libass）"};
   std::vector<std::string> font_families;
 
+ private:
+  // Before the rooms that register commands: it deletes them after the
+  // rooms have gone.
+  Commands commands_{interp};
+
+ public:
+  // The rooms, each with its own state and controls.
+  LogPanel log_panel{interp};
+  InputList inputs{interp, *dialogs, log_panel, commands_, [this] { return batch.running(); }};
+  WindowBatch batch{interp, *dialogs, log_panel, root};
+  TemplateWorkflow templates{interp, *dialogs, log_panel, settings,
+                             [this] { preview._refresh_preview_if_open(); }};
+  PreviewWindow preview{interp, log_panel, commands_, settings, templates, font_families};
+
   // Controls that other parts of the program touch.
-  const std::string lbl_input = ".top.lbl_input";
-  const std::string list_wrap = ".top.list_wrap";
-  const std::string lst_inputs = ".top.list_wrap.lst_inputs";
-  const std::string drop_hint_var = "::velmora::drop_hint_var";
-  const std::string lbl_drop_hint = ".top.lbl_drop_hint";
-  const std::string outdir_display = ".top.out_wrap.outdir_display";
   const std::string cmb_font = ".panel.cmb_font";
-  const std::string lbl_template = ".tpl.lbl_template";
-  const std::string cmb_template_style = ".tpl.cmb_template_style";
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
-  const std::string cmb_bilingual_style = ".bilingual.cmb_style";
-  const std::string txt_log = ".log_frame.txt_log";
-  const std::string btn_convert = ".ops.convert";
-  const std::string btn_stop = ".ops.stop";
-  const std::string progress_bar = ".ops.progress.bar";
-  const std::string progress_text = ".ops.progress.text";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";
   const std::string below_scroll = ".bottom";
@@ -159,91 +143,21 @@ class App {
 
   void _build_ui();
   void _bind_keys();
-  /// Sizes the window for the areas and the screen's work area.
-  void _fit_to_screen();
-  void _setup_drop_zone();
-  std::vector<std::string> _parse_drop_paths(const std::string& data);
-  void _on_drop_files(const std::string& data);
-  std::vector<std::string> _collect_supported_files(const std::string& path);
-  void _add_input_paths(const std::vector<std::string>& paths, const std::string& source = "添加");
-  void _refresh_input_label();
   void _refresh_font_list();
-  void _apply_template_cfg_if_any(const std::string& txt);
-  void _toggle_template();
-  void _auto_save_default_template(const tmpl::SettingValues& values);
-  std::string _build_full_template_text();
-  void _populate_from_template_style();
   /// The bilingual layout's row of controls, in the frame `frame`.
   void _build_bilingual_area(const std::string& frame);
-  /// Offers the template's styles (and the empty choice) for the
-  /// second-language lines; a chosen one the template lacks is cleared.
-  void _refresh_second_style_choices();
-  void _on_close_preview();
-  void _bind_live_refresh();
-  void _refresh_preview_if_open();
-  /// Shows libass's picture as the drawing area's one item; false, after a
-  /// log line, when libass could not make it.
-  bool _draw_exact_preview(const std::string& canvas);
-  void _exact_preview_failed(const std::string& message);
-  /// Creates one text item of `canvas` with exactly these properties; `font`
-  /// is the list (family, size in points, weight).
-  void _draw_wrapped_text(const std::string& canvas, double x, double y, const std::string& text,
-                          const tk::Word& font, const std::string& anchor, const std::string& fill,
-                          double width, const std::string& justify);
-  /// The bounding box (left, top, right, bottom) a text item with these
-  /// properties would have, or nothing when Tk reports none. The item never shows.
-  std::optional<std::array<long long, 4>> _measure_wrapped_bbox(
-      const std::string& canvas, double x, double y, const std::string& text, const tk::Word& font,
-      const std::string& anchor, double width, const std::string& justify);
-  void _try_load_default_template();
-  /// The second style as the approximate preview draws it, while the
-  /// bilingual layout is on (in template mode: a template style is chosen
-  /// for it and found in the template). Throws when a setting it reads does
-  /// not hold a number.
-  std::optional<PreviewSecond> _preview_second_style();
-  /// Draws the preview as runs of lines in either style (layout.blocks), in
-  /// the order of the one-text picture; rethrows `border_failure` where that
-  /// picture would.
-  void _draw_preview_blocks(const std::string& canvas, const PreviewLayout& layout,
-                            const tk::Word& font, std::exception_ptr border_failure);
-
   /// A spin box over a setting, stepping through its row's range.
   void spinbox(const std::string& path, const tmpl::SettingRow& row, int width);
   void color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r);
   /// Registers a Tcl command that runs `action`; returns its name.
-  std::string command(const std::string& name, std::function<void()> action);
-  std::string command_with_args(const std::string& name,
-                                std::function<void(const std::vector<std::string>&)> action);
+  std::string command(const std::string& name, std::function<void()> action) {
+    return commands_.command(name, std::move(action));
+  }
   /// Tk's font families, each once, in code point order. Throws tk::Error.
   std::vector<std::string> installed_font_families();
-  /// Whether tkdnd was loaded into the interpreter at start-up.
-  bool drops_available();
-  std::vector<std::string> commands_;
-  /// The Tcl commands of the preview window, registered at its first opening.
-  struct PreviewCommands {
-    std::string close, refresh;
-  };
-  std::optional<PreviewCommands> preview_commands_;
   std::unique_ptr<tk::ScrollView> scroll_view_;
-  /// The batch that is running, if any (app/batch.cpp).
-  struct BatchRun;
-  std::unique_ptr<BatchRun> batch_;
-  /// Takes the results that are ready into the log and the progress bar;
-  /// ends the batch after the last.
-  void _poll_batch();
-  /// Disables the settings controls (remembering each one's state) or gives
-  /// them back the states they had.
-  void _lock_controls_for_batch(bool lock);
-  // Kept between redraws: starting libass scans the fonts.
-  std::shared_ptr<exact_preview::Renderer> exact_renderer_;
-  /// The family of the font file the renderer was given, if any.
-  std::string exact_font_family_;
-  std::string exact_preview_error_;
-  std::set<std::string> missing_fonts_logged_;
+  std::unique_ptr<ScreenFit> screen_fit_;
 };
-
-/// Loads tkdnd when it is installed; the App then accepts dropped files.
-void load_drop_extension(tk::Interp& interp);
 
 /// Uses the first of the preferred themes that Tk offers; any failure keeps
 /// Tk's own look.

@@ -65,13 +65,13 @@ TEST_F(AppTest, StartsWithEveryDefault) {
     EXPECT_EQ(expected[i].second, settings[i]->text());
   }
   // No template, no inputs, no output folder.
-  EXPECT_FALSE(app->ass_template_block);
-  EXPECT_TRUE(app->ass_template_names.empty());
-  EXPECT_TRUE(app->input_files.empty());
-  EXPECT_TRUE(app->input_file_set.empty());
-  EXPECT_EQ("", app->output_dir);
-  EXPECT_FALSE(app->preview_win);
-  EXPECT_EQ("#101010", app->preview_bg);
+  EXPECT_FALSE(app->templates.ass_template_block);
+  EXPECT_TRUE(app->templates.ass_template_names.empty());
+  EXPECT_TRUE(app->inputs.input_files.empty());
+  EXPECT_TRUE(app->inputs.input_file_set.empty());
+  EXPECT_EQ("", app->inputs.output_dir);
+  EXPECT_FALSE(app->preview.preview_win);
+  EXPECT_EQ("#101010", app->preview.preview_bg);
   EXPECT_EQ("", log_text());
 }
 

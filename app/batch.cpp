@@ -1,26 +1,18 @@
-#include "core/batch.h"
+#include "app/batch.h"
 
 #include <tcl.h>
 #include <tk.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
+#include <exception>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <thread>
 
-#include "app/app.h"
 #include "app/batch_run.h"
-#include "app/template_settings.h"
-#include "core/input_paths.h"
 #include "core/report.h"
 #include "core/run_batch.h"
-#include "subtitle/ass_writer.h"
-#include "core/files.h"
-#include "subtitle/unicode_text.h"
-#include "template/setting_values.h"
 
 namespace velmora {
 
@@ -33,41 +25,30 @@ std::string command_name(const std::string& name) { return "::velmora::cmd::" + 
 
 }  // namespace
 
-void App::convert_all() {
+WindowBatch::WindowBatch(tk::Interp& interp, Dialogs& dialogs, LogPanel& log, std::string root)
+    : interp_(interp), dialogs_(dialogs), log_(log), root_(std::move(root)) {}
+
+WindowBatch::~WindowBatch() {
+  if (batch_ && !batch_->poll_id.empty()) {
+    try {
+      interp_.call({"after", "cancel", batch_->poll_id});
+    } catch (...) {
+      // The interpreter is going too; the poll goes with it.
+    }
+  }
+}
+
+void WindowBatch::start(std::vector<std::string> inputs, std::string output_dir, core::Job job) {
   if (batch_) return;
-  if (input_files.empty()) {
-    dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
-    return;
-  }
-  if (output_dir.empty()) {
-    dialogs->info("提示", "请先选择输出目录。");
-    return;
-  }
-  const tmpl::SettingValues values = settings_snapshot(*this);
-  const bool template_mode = values.integer(tmpl::row("use_template")) == 1;
-  if (template_mode && (!ass_template_block || ass_template_block->empty() ||
-                        values.text(tmpl::row("template_style_name")).empty())) {
-    dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
-    return;
-  }
-
-  core::Job job = window_job(*this, values);
-  if (!template_mode) _auto_save_default_template(values);
-
-  if (const std::string font_path = values.text(tmpl::row("external_font_path"));
-      !subtitle::is_blank(font_path))
-    log("[字体] 当前已选择外部字体：" + font_path + "（导出将写入字体名：" +
-        values.text(tmpl::row("font_name")) + "）");
-
   batch_ = std::make_unique<BatchRun>();
   BatchRun& run = *batch_;
-  run.total = input_files.size();
+  run.total = inputs.size();
   try {
     _lock_controls_for_batch(true);
-    interp.call({btn_stop, "configure", "-state", "normal"});
-    interp.call(
+    interp_.call({btn_stop, "configure", "-state", "normal"});
+    interp_.call(
         {progress_bar, "configure", "-maximum", static_cast<long long>(run.total), "-value", 0});
-    interp.call({progress_text, "configure", "-text", "已完成 0 / " + std::to_string(run.total)});
+    interp_.call({progress_text, "configure", "-text", "已完成 0 / " + std::to_string(run.total)});
   } catch (...) {
     // Nothing has started: the window is left as it was.
     _lock_controls_for_batch(false);
@@ -76,12 +57,12 @@ void App::convert_all() {
   }
   // One core is left to the window, so that it stays quick to answer.
   const unsigned workers = std::max(2u, std::thread::hardware_concurrency()) - 1;
-  run.thread = std::jthread([&run, inputs = input_files, dir = output_dir, job = std::move(job),
-                             workers](std::stop_token stop) {
+  run.thread = std::jthread([&run, files = std::move(inputs), dir = std::move(output_dir),
+                             job = std::move(job), workers](std::stop_token stop) {
     std::string failure;
     try {
       core::run_batch(
-          inputs, dir, job, workers,
+          files, dir, job, workers,
           [&run](const core::FileResult& result) {
             std::lock_guard lock(run.mutex);
             run.ready.push_back(result);
@@ -94,34 +75,34 @@ void App::convert_all() {
     run.failure = std::move(failure);
     run.finished = true;
   });
-  run.poll_id = interp.call({"after", kPollMs, command_name("poll_batch")});
+  run.poll_id = interp_.call({"after", kPollMs, command_name("poll_batch")});
 }
 
-void App::stop_batch() {
+void WindowBatch::stop_batch() {
   if (!batch_) return;
   batch_->thread.request_stop();
-  interp.call({btn_stop, "configure", "-state", "disabled"});
+  interp_.call({btn_stop, "configure", "-state", "disabled"});
 }
 
-void App::wait_for_batch() {
+void WindowBatch::wait_for_batch() {
   while (batch_) Tcl_DoOneEvent(TCL_ALL_EVENTS);
 }
 
-void App::_poll_batch() {
+void WindowBatch::_poll_batch() {
   if (!batch_) return;
   BatchRun& run = *batch_;
-  if (!Tk_MainWindow(interp.get())) {
+  if (!Tk_MainWindow(interp_.get())) {
     // The window is gone: nothing is left to show the rest in.
     batch_.reset();
     return;
   }
   // Armed first: should showing a result fail, the next poll still comes
   // and the batch still ends.
-  run.poll_id = interp.call({"after", kPollMs, command_name("poll_batch")});
+  run.poll_id = interp_.call({"after", kPollMs, command_name("poll_batch")});
   // A burst of quick files is shown a slice at a time, so that the window
   // answers between slices.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(30);
-  const bool has_log = interp.call({"winfo", "exists", txt_log}) == "1";
+  const bool has_log = log_.shown();
   bool finished = false;
   std::string failure;
   const size_t shown_before = run.shown;
@@ -152,23 +133,23 @@ void App::_poll_batch() {
     // Lines are drawn when the window is next idle, not one by one.
     for (const core::ReportLine& line : core::report_lines(*result)) {
       if (has_log)
-        interp.call({txt_log, "insert", "end", line.text + "\n"});
+        log_.append(line.text);
       else
         log(line.text);
     }
     if (std::chrono::steady_clock::now() >= until) break;
   }
   if (run.shown != shown_before) {
-    if (has_log) interp.call({txt_log, "see", "end"});
+    if (has_log) log_.see_end();
     // Inputs a stop left alone are not done: the bar does not count them.
     const int done = run.ok + run.fail;
-    interp.call({progress_bar, "configure", "-value", done});
-    interp.call({progress_text, "configure", "-text",
-                 "已完成 " + std::to_string(done) + " / " + std::to_string(run.total)});
+    interp_.call({progress_bar, "configure", "-value", done});
+    interp_.call({progress_text, "configure", "-text",
+                  "已完成 " + std::to_string(done) + " / " + std::to_string(run.total)});
   }
   if (!finished) return;
 
-  interp.call({"after", "cancel", run.poll_id});
+  interp_.call({"after", "cancel", run.poll_id});
   run.poll_id.clear();
   if (run.thread.joinable()) run.thread.join();
   if (!failure.empty()) log("[错误] " + failure);
@@ -176,22 +157,22 @@ void App::_poll_batch() {
   const int ok = run.ok, fail = run.fail;
   const int not_converted = run.not_converted + static_cast<int>(run.total - run.shown);
   _lock_controls_for_batch(false);
-  interp.call({btn_stop, "configure", "-state", "disabled"});
-  if (has_log) interp.call({txt_log, "see", "end"});
-  interp.update_idletasks();
+  interp_.call({btn_stop, "configure", "-state", "disabled"});
+  if (has_log) log_.see_end();
+  interp_.update_idletasks();
   batch_.reset();
   if (not_converted > 0)
-    dialogs->info("已停止", core::summary_line(ok, fail, not_converted));
+    dialogs_.info("已停止", core::summary_line(ok, fail, not_converted));
   else
-    dialogs->info("完成", core::summary_line(ok, fail));
+    dialogs_.info("完成", core::summary_line(ok, fail));
 }
 
-void App::_lock_controls_for_batch(bool lock) {
+void WindowBatch::_lock_controls_for_batch(bool lock) {
   BatchRun& run = *batch_;
   if (!lock) {
     for (const auto& [path, state] : run.locked)
-      if (interp.call({"winfo", "exists", path}) == "1")
-        interp.call({path, "configure", "-state", state});
+      if (interp_.call({"winfo", "exists", path}) == "1")
+        interp_.call({path, "configure", "-state", state});
     run.locked.clear();
     return;
   }
@@ -201,30 +182,19 @@ void App::_lock_controls_for_batch(bool lock) {
       "TButton", "TCheckbutton", "TRadiobutton", "TEntry",      "TSpinbox", "TCombobox",
       "Listbox", "Button",       "Checkbutton",  "Radiobutton", "Entry",    "Spinbox"};
   const std::set<std::string> open{btn_stop, ".ops.preview", ".tpl.save"};
-  std::vector<std::string> pending{root};
+  std::vector<std::string> pending{root_};
   while (!pending.empty()) {
     const std::string path = std::move(pending.back());
     pending.pop_back();
-    for (std::string child : interp.split_list(interp.call({"winfo", "children", path}))) {
-      const std::string kind = interp.call({"winfo", "class", child});
+    for (std::string child : interp_.split_list(interp_.call({"winfo", "children", path}))) {
+      const std::string kind = interp_.call({"winfo", "class", child});
       if (kind == "Toplevel") continue;  // the preview window
       if (kinds.contains(kind) && !open.contains(child)) {
-        run.locked.emplace_back(child, interp.call({child, "cget", "-state"}));
-        interp.call({child, "configure", "-state", "disabled"});
+        run.locked.emplace_back(child, interp_.call({child, "cget", "-state"}));
+        interp_.call({child, "configure", "-state", "disabled"});
       }
       pending.push_back(std::move(child));
     }
-  }
-}
-
-void App::_auto_save_default_template(const tmpl::SettingValues& values) {
-  if (values.integer(tmpl::row("auto_save_default")) != 1) return;
-  try {
-    const std::filesystem::path folder = std::filesystem::current_path() / "templates";
-    std::filesystem::create_directories(folder);
-    core::write_text(folder / "default_style.ass", full_template_text(values));
-  } catch (const std::exception& e) {
-    log(std::string("[警告] 自动保存默认模板失败：") + e.what());
   }
 }
 

@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/app.h"
+#include "app/batch.h"
 #include "core/batch.h"
 
 namespace velmora {
 
 /// The window's running batch. Its worker threads only hand results over
-/// through `ready`; the Tk thread takes them from there (App::_poll_batch),
+/// through `ready`; the Tk thread takes them from there (WindowBatch::_poll_batch),
 /// so that no worker ever calls Tcl.
-struct App::BatchRun {
+struct WindowBatch::BatchRun {
   std::mutex mutex;
   std::deque<core::FileResult> ready;  // under mutex
   bool finished = false;               // under mutex: no more results will come

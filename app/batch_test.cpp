@@ -9,14 +9,12 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 // What joins the output folder and a file name in the log.
 const std::string kSep{static_cast<char>(fs::path::preferred_separator)};
@@ -26,9 +24,9 @@ class BatchTest : public AppTest {
   std::string out(const std::string& name) { return read(fs::current_path() / "out" / name); }
   // Inputs and an output folder, as the user would choose them.
   void choose(const std::vector<std::string>& inputs) {
-    AppTestPeer::_add_input_paths(*app, inputs);
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
-    interp->call({app->txt_log, "delete", "1.0", "end"});
+    app->inputs._add_input_paths(inputs);
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   }
   std::vector<std::string> boxes() {
     std::vector<std::string> out;
@@ -41,15 +39,15 @@ class BatchTest : public AppTest {
 TEST_F(BatchTest, NoticesComeInOrderAndStopTheBatch) {
   app->convert_all();  // no inputs, no output folder either
   app->wait_for_batch();
-  AppTestPeer::_add_input_paths(*app, {write("a.srt", kSrt)});
-  interp->call({app->txt_log, "delete", "1.0", "end"});
+  app->inputs._add_input_paths({write("a.srt", kSrt)});
+  interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   app->convert_all();  // no output folder
   app->wait_for_batch();
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->use_template.set(1);
   app->convert_all();  // template mode without a template
   app->wait_for_batch();
-  app->ass_template_block = "[V4+ Styles]\nStyle: Sign,Arial,20";
+  app->templates.ass_template_block = "[V4+ Styles]\nStyle: Sign,Arial,20";
   app->convert_all();  // ... with a template but no style name
   app->wait_for_batch();
   EXPECT_EQ((std::vector<std::string>{
@@ -76,7 +74,7 @@ TEST_F(BatchTest, CustomStyleDocumentAndTheDefaultTemplate) {
   EXPECT_TRUE(
       doc.ends_with("Dialogue: 0,0:00:00.00,0:00:03.00,Default,,0,0,0,,Line one\n"
                     "Dialogue: 0,0:00:03.00,0:00:06.00,Default,,0,0,0,,Line two, with a comma\n"));
-  EXPECT_EQ("[完成] " + txt + " -> " + app->output_dir + kSep + "ep.01.ass\n", log_text());
+  EXPECT_EQ("[完成] " + txt + " -> " + app->inputs.output_dir + kSep + "ep.01.ass\n", log_text());
   EXPECT_EQ("info|完成|转换完成：成功 1，失败 0", boxes().back());
   // The settings were saved as the default template, with the settings line.
   const std::string tpl = read("templates/default_style.ass");
@@ -98,7 +96,7 @@ TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWar
   app->auto_save_default.set(0);
   app->convert_all();
   app->wait_for_batch();
-  const std::string dir = app->output_dir + kSep;
+  const std::string dir = app->inputs.output_dir + kSep;
   EXPECT_EQ("[完成] " + a_txt + " -> " + dir + "a.ass\n" +  //
                 "[警告] 输出名与同批的 " + a_txt + " 相同，未覆盖 " + dir + "a.ass，改存为 " + dir +
                 "a (2).ass\n" +  //
@@ -133,7 +131,7 @@ TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWar
   };
   const std::set<std::string> first = names();
   EXPECT_EQ((std::set<std::string>{"a.ass", "a (2).ass", "b.ass", "b (2).ass", "c.ass"}), first);
-  interp->call({app->txt_log, "delete", "1.0", "end"});
+  interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   app->convert_all();
   app->wait_for_batch();
   EXPECT_EQ(first, names());
@@ -172,7 +170,7 @@ TEST_F(BatchTest, ASettingThatIsNoNumberStopsBeforeAnythingIsWrittenAndShowsInTh
     SCOPED_TRACE(c.setting->name());
     const std::string before = c.setting->text();
     c.setting->set(c.text);
-    interp->call({app->txt_log, "delete", "1.0", "end"});
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
     testing::internal::CaptureStderr();
     interp->eval("after idle ::velmora::cmd::convert_all");  // as a click would
     interp->update();
@@ -202,7 +200,8 @@ TEST_F(BatchTest, AFileNamedTemplatesOnlyWarns) {
 TEST_F(BatchTest, TemplateModeKeepsABlankStyleNameAndLogsTheExternalFont) {
   choose({write("s.srt", kSrt)});
   app->use_template.set(1);
-  app->ass_template_block = "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Sign,Arial,20";
+  app->templates.ass_template_block =
+      "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Sign,Arial,20";
   app->template_style_name.set(" ");
   app->external_font_path.set(" /fonts/my.ttf ");
   app->font_name.set(" ");
@@ -238,13 +237,13 @@ TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
   for (int i = 0; i < 60; ++i) inputs.push_back(write("in/" + std::to_string(i) + ".srt", kSrt));
   choose(inputs);
   std::string view_at_box;
-  dialogs->on_box = [&] { view_at_box = interp->call({app->txt_log, "yview"}); };
+  dialogs->on_box = [&] { view_at_box = interp->call({app->log_panel.txt_log, "yview"}); };
   app->convert_all();
   app->wait_for_batch();
   std::string expected;
   for (const std::string& in : inputs) {
     const std::string name = fs::path(in).stem().string();
-    expected += "[完成] " + in + " -> " + app->output_dir + kSep + name + ".ass\n";
+    expected += "[完成] " + in + " -> " + app->inputs.output_dir + kSep + name + ".ass\n";
   }
   EXPECT_EQ(expected, log_text());
   EXPECT_TRUE(view_at_box.ends_with(" 1.0")) << view_at_box;
@@ -267,7 +266,7 @@ class BatchInTheBackground : public BatchTest {
     }
     return names;
   }
-  std::string progress() { return interp->call({app->progress_text, "cget", "-text"}); }
+  std::string progress() { return interp->call({app->batch.progress_text, "cget", "-text"}); }
   std::string state(const std::string& path) { return interp->call({path, "cget", "-state"}); }
   // Calls `tick` every 5 ms from the event loop until the batch has ended.
   void every_5_ms(std::function<void()> tick) {
@@ -288,15 +287,22 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   const std::vector<std::string> files = inputs(2000, 0);
   choose(files);
   app->auto_save_default.set(0);
-  const std::vector<std::string> locked = {
-      app->btn_convert,       ".top.file_ops.add_files", ".top.out_wrap.choose",
-      app->lst_inputs,        ".panel.style_name",       app->cmb_font,
-      ".panel.alpha_primary", ".panel.primary_hex_pick", ".tpl.use_template",
-      ".tpl.choose",          app->cmb_template_style,   app->cmb_bilingual_style};
+  const std::vector<std::string> locked = {app->batch.btn_convert,
+                                           ".top.file_ops.add_files",
+                                           ".top.out_wrap.choose",
+                                           app->inputs.lst_inputs,
+                                           ".panel.style_name",
+                                           app->cmb_font,
+                                           ".panel.alpha_primary",
+                                           ".panel.primary_hex_pick",
+                                           ".tpl.use_template",
+                                           ".tpl.choose",
+                                           app->templates.cmb_template_style,
+                                           app->templates.cmb_bilingual_style};
   std::map<std::string, std::string> before;
   for (const auto& path : locked) before[path] = state(path);
-  EXPECT_EQ("disabled", before[app->cmb_template_style]);  // stays so after
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("disabled", before[app->templates.cmb_template_style]);  // stays so after
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 
   using Clock = std::chrono::steady_clock;
   Clock::time_point last;
@@ -319,7 +325,7 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   interp->update_idletasks();
   last = Clock::now();
   for (const auto& path : locked) EXPECT_EQ("disabled", state(path)) << path;
-  EXPECT_EQ("normal", state(app->btn_stop));
+  EXPECT_EQ("normal", state(app->batch.btn_stop));
   EXPECT_EQ("normal", state(".ops.preview"));
   EXPECT_EQ("已完成 0 / 2000", progress());
   app->wait_for_batch();
@@ -327,15 +333,15 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
   EXPECT_GT(ticks, 10);
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(largest).count(), 200);
   EXPECT_EQ("已完成 2000 / 2000", progress_at_box);
-  EXPECT_EQ("2000", interp->call({app->progress_bar, "cget", "-value"}));
+  EXPECT_EQ("2000", interp->call({app->batch.progress_bar, "cget", "-value"}));
   EXPECT_EQ("info|完成|转换完成：成功 2000，失败 0", boxes().back());
   std::string expected;
   for (size_t i = 0; i < files.size(); ++i)
-    expected +=
-        "[完成] " + files[i] + " -> " + app->output_dir + kSep + std::to_string(i) + ".ass\n";
+    expected += "[完成] " + files[i] + " -> " + app->inputs.output_dir + kSep + std::to_string(i) +
+                ".ass\n";
   EXPECT_EQ(expected, log_text());
   for (const auto& path : locked) EXPECT_EQ(before[path], state(path)) << path;
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
 
 // "停止" lets the files in progress finish: every output there is whole, the
@@ -348,11 +354,11 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
   app->wait_for_batch();
   fs::rename("out", "full");
 
-  interp->call({app->txt_log, "delete", "1.0", "end"});
+  interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   every_5_ms([&] {
-    if (std::stoi(interp->call({app->progress_bar, "cget", "-value"})) >= 15 &&
-        state(app->btn_stop) == "normal")
-      interp->call({app->btn_stop, "invoke"});
+    if (std::stoi(interp->call({app->batch.progress_bar, "cget", "-value"})) >= 15 &&
+        state(app->batch.btn_stop) == "normal")
+      interp->call({app->batch.btn_stop, "invoke"});
   });
   app->convert_all();
   app->wait_for_batch();
@@ -368,7 +374,7 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
     }
     ++converted;
     EXPECT_EQ(read(fs::path("full") / name), out(name)) << name;
-    expected += "[完成] " + files[i] + " -> " + app->output_dir + kSep + name + "\n";
+    expected += "[完成] " + files[i] + " -> " + app->inputs.output_dir + kSep + name + "\n";
   }
   EXPECT_EQ(expected, log_text());
   EXPECT_GE(converted, 15);
@@ -377,8 +383,8 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
                 std::to_string(200 - converted),
             boxes().back());
   EXPECT_EQ("已完成 " + std::to_string(converted) + " / 200", progress());
-  EXPECT_EQ("normal", state(app->btn_convert));
-  EXPECT_EQ("disabled", state(app->btn_stop));
+  EXPECT_EQ("normal", state(app->batch.btn_convert));
+  EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
 
 // Closing the window mid-batch ends the program cleanly: the files in

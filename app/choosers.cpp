@@ -45,7 +45,7 @@ void App::_refresh_font_list() {
       if (!replacement && !font_families.empty()) replacement = font_families.front();
       if (replacement) font_name.set(*replacement);
     }
-    _refresh_preview_if_open();
+    preview._refresh_preview_if_open();
     log("字体列表已刷新");
   } catch (const std::exception& e) {
     log(std::string("刷新字体列表失败：") + e.what());
@@ -62,7 +62,7 @@ void App::select_external_font() {
   const std::string name = get_font_name_from_file(*path);
   if (!name.empty()) font_name.set(name);
   log("已选择外部字体：" + *path + " -> " + font_name.text());
-  _refresh_preview_if_open();
+  preview._refresh_preview_if_open();
 }
 
 void App::pick_color(Setting& var_hex) {

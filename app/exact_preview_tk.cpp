@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "app/app.h"
 #include "app/exact_preview.h"
 #include "app/preview_layout.h"
+#include "app/preview_window.h"
 #include "app/template_settings.h"
 #include "core/font_names.h"
 #include "subtitle/unicode_text.h"
@@ -67,34 +67,35 @@ std::string default_family(const std::vector<std::string>& installed) {
 
 }  // namespace
 
-bool App::_draw_exact_preview(const std::string& canvas) {
+bool PreviewWindow::_draw_exact_preview(const std::string& canvas) {
   // The script area as the approximate picture places it.
   PreviewInput in;
-  in.playresx = playresx.as_int();
-  in.playresy = playresy.as_int();
-  in.area_width = std::stod(interp.call({"winfo", "width", canvas}));
-  in.area_height = std::stod(interp.call({"winfo", "height", canvas}));
+  in.playresx = at(tmpl::row("playresx")).as_int();
+  in.playresy = at(tmpl::row("playresy")).as_int();
+  in.area_width = std::stod(interp_.call({"winfo", "width", canvas}));
+  in.area_height = std::stod(interp_.call({"winfo", "height", canvas}));
   const PreviewLayout layout = layout_preview(in);
 
-  tmpl::SettingValues values = settings_snapshot(*this);
+  tmpl::SettingValues values = settings_snapshot(settings_);
   // One sample line, drawn as typed: the batch's wrapping plays no part, and
   // a half-typed budget must not take the picture away.
   values.set(tmpl::row("wrap_enabled"), 0LL);
   values.set(tmpl::row("wrap_units"), tmpl::default_real(tmpl::row("wrap_units")));
   exact_preview::Scene scene;
-  scene.job = window_job(*this, values);
+  scene.job = window_job(templates_, values);
   scene.text = values.text(tmpl::row("preview_text"));
   scene.width = static_cast<int>(std::max(50.0, in.area_width));
   scene.height = static_cast<int>(std::max(50.0, in.area_height));
   scene.frame = layout.frame;
-  scene.background = tk_rgb(interp, canvas, preview_bg);
+  scene.background = tk_rgb(interp_, canvas, preview_bg);
   scene.edge = kEdge;
-  const std::string font_file =
-      subtitle::is_blank(external_font_path.text()) ? "" : external_font_path.text();
+  const std::string font_file = subtitle::is_blank(at(tmpl::row("external_font_path")).text())
+                                    ? ""
+                                    : at(tmpl::row("external_font_path")).text();
 
   exact_preview::Frame frame;
   try {
-    const std::string fallback = default_family(font_families);
+    const std::string fallback = default_family(font_families_);
     if (!exact_renderer_ || exact_renderer_->font_file() != font_file ||
         exact_renderer_->default_family() != fallback) {
       exact_renderer_.reset();
@@ -102,7 +103,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
       exact_font_family_ = font_file.empty() ? "" : get_font_name_from_file(font_file);
     }
     frame = exact_renderer_->render(scene);
-    put_frame(interp, frame);
+    put_frame(interp_, frame);
   } catch (const exact_preview::RenderError& e) {
     _exact_preview_failed(e.what());
     return false;
@@ -110,13 +111,13 @@ bool App::_draw_exact_preview(const std::string& canvas) {
     _exact_preview_failed("内存不足");
     return false;
   }
-  interp.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", kPhoto});
+  interp_.call({canvas, "create", "image", 0, 0, "-anchor", "nw", "-image", kPhoto});
   exact_preview_error_.clear();
 
   // Named once per family: libass has already put its fallback in place.
   const std::string& family = frame.font_family;
   if (!family.empty() && !missing_fonts_logged_.contains(family) &&
-      std::find(font_families.begin(), font_families.end(), family) == font_families.end() &&
+      std::find(font_families_.begin(), font_families_.end(), family) == font_families_.end() &&
       family != exact_font_family_) {
     missing_fonts_logged_.insert(family);
     log("[字体] 未安装字体：" + family + "，播放器效果预览使用 libass 的替代字体");
@@ -124,7 +125,7 @@ bool App::_draw_exact_preview(const std::string& canvas) {
   return true;
 }
 
-void App::_exact_preview_failed(const std::string& message) {
+void PreviewWindow::_exact_preview_failed(const std::string& message) {
   // A failure that stays the same while the user types on is said once.
   if (message == exact_preview_error_) return;
   exact_preview_error_ = message;

@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "app/app.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 const std::string kRow = ".preview.top";
 const std::string kCheck = ".preview.top.exact";
@@ -24,7 +22,7 @@ struct Rgb {
 
 class ExactPreviewTest : public AppTest {
  protected:
-  std::string canvas() { return *app->preview_canvas; }
+  std::string canvas() { return *app->preview.preview_canvas; }
 
   // The preview at its default size, laid out.
   void open() {
@@ -88,7 +86,7 @@ class ExactPreviewTest : public AppTest {
 TEST_F(ExactPreviewTest, CheckButtonIsOffAtStartAndSwitchesBetweenThePictures) {
   open();
   EXPECT_EQ("播放器效果（libass）", interp->call({kCheck, "cget", "-text"}));
-  EXPECT_EQ("0", app->preview_exact.text());
+  EXPECT_EQ("0", app->preview.preview_exact.text());
   const auto packed = interp->split_list(interp->call({"pack", "slaves", kRow}));
   ASSERT_GE(packed.size(), 2u);
   EXPECT_EQ(kRow + ".refresh", packed[packed.size() - 2]);
@@ -99,7 +97,7 @@ TEST_F(ExactPreviewTest, CheckButtonIsOffAtStartAndSwitchesBetweenThePictures) {
   EXPECT_GT(count("text"), 1);
 
   interp->call({kCheck, "invoke"});
-  EXPECT_EQ("1", app->preview_exact.text());
+  EXPECT_EQ("1", app->preview.preview_exact.text());
   EXPECT_EQ(1, count("image"));
   EXPECT_EQ(0, count("text"));
   EXPECT_EQ(0, count("rectangle"));
@@ -195,7 +193,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
   app->external_font_path.set(write("broken.ttf", ""));
   interp->call({kCheck, "invoke"});
   EXPECT_EQ(approximate, items());
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   EXPECT_EQ(approximate, items());
   const std::string log = log_text();
   const size_t first = log.find("[错误] 播放器效果预览失败");
@@ -204,7 +202,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
 
   // Mended, the exact picture is back.
   app->external_font_path.set("");
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   EXPECT_EQ(1, count("image"));
 }
 

@@ -10,7 +10,6 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/golden.h"
 #include "testing/gui_fixture.h"
 
@@ -18,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 namespace golden = velmora::testing_support;
 
 class GoldenWindowTest : public AppTest {
@@ -26,10 +24,10 @@ class GoldenWindowTest : public AppTest {
   // Converts every golden input with the window's settings as they stand and
   // holds the outputs and the report to those of `mode`.
   void convert_and_compare(const std::string& mode) {
-    AppTestPeer::_add_input_paths(*app, golden::golden_inputs());
+    app->inputs._add_input_paths(golden::golden_inputs());
     const fs::path out_dir = fs::current_path() / "out";
-    app->output_dir = velmora::core::from_fs_path(out_dir);
-    interp->call({app->txt_log, "delete", "1.0", "end"});
+    app->inputs.output_dir = velmora::core::from_fs_path(out_dir);
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
     app->convert_all();
     app->wait_for_batch();
 

@@ -1,6 +1,7 @@
+#include "app/input_list.h"
+
 #include <algorithm>
 
-#include "app/app.h"
 #include "core/input_paths.h"
 #include "tk/drops.h"
 
@@ -20,47 +21,46 @@ constexpr const char* kDropHint = "可拖入 TXT / SRT / ASS 文件，或拖入�
 
 }  // namespace
 
-void App::_setup_drop_zone() {
+void InputList::_setup_drop_zone() {
   if (!drops_available()) {
-    interp.set_var(drop_hint_var, "当前环境未启用拖拽组件，可用上方按钮添加文件/文件夹");
+    interp_.set_var(drop_hint_var, "当前环境未启用拖拽组件，可用上方按钮添加文件/文件夹");
     log("[拖入] 未检测到 tkdnd，拖入功能不可用");
     return;
   }
   // The dropped text reaches the handler as one word, never as script. The
   // answer tells the drag source we copied.
-  const std::string handler = "::velmora::cmd::on_drop";
-  interp.create_command(handler, [this](const std::vector<std::string>& args) {
-    _on_drop_files(args.empty() ? std::string() : args[0]);
-    return std::string("copy");
-  });
-  commands_.push_back(handler);
+  const std::string handler =
+      commands_.command_with_answer("on_drop", [this](const std::vector<std::string>& args) {
+        _on_drop_files(args.empty() ? std::string() : args[0]);
+        return std::string("copy");
+      });
   int ok_count = 0;
   for (const std::string& w : {lst_inputs, list_wrap, lbl_drop_hint}) {
     try {
-      drops::accept_files(interp, w, handler);
+      drops::accept_files(interp_, w, handler);
       ++ok_count;
     } catch (const std::exception& e) {
-      log("[拖入] 绑定失败：" + interp.call({"winfo", "class", w}) + " -> " + e.what());
+      log("[拖入] 绑定失败：" + interp_.call({"winfo", "class", w}) + " -> " + e.what());
     }
   }
   if (ok_count > 0) {
-    interp.set_var(drop_hint_var, kDropHint);
+    interp_.set_var(drop_hint_var, kDropHint);
     log("[拖入] 已绑定 " + std::to_string(ok_count) + " 个拖入区域");
   } else {
-    interp.set_var(drop_hint_var, "拖入绑定失败，请改用上方按钮添加文件/文件夹");
+    interp_.set_var(drop_hint_var, "拖入绑定失败，请改用上方按钮添加文件/文件夹");
     log("[拖入] 所有区域绑定失败，当前环境可能不支持拖入");
   }
 }
 
 void load_drop_extension(tk::Interp& interp) { drops::load(interp); }
 
-bool App::drops_available() { return drops::available(interp); }
+bool InputList::drops_available() { return drops::available(interp_); }
 
-std::vector<std::string> App::_parse_drop_paths(const std::string& data) {
+std::vector<std::string> InputList::_parse_drop_paths(const std::string& data) {
   if (data.empty()) return {};
   std::vector<std::string> items;
   try {
-    items = interp.split_list(data);
+    items = interp_.split_list(data);
   } catch (const tk::Error&) {
     items.clear();
   }
@@ -71,8 +71,8 @@ std::vector<std::string> App::_parse_drop_paths(const std::string& data) {
   return paths;
 }
 
-void App::_on_drop_files(const std::string& data) {
-  if (batch_) return;  // the list stays as the running batch took it
+void InputList::_on_drop_files(const std::string& data) {
+  if (busy_()) return;  // the list stays as the running batch took it
   try {
     const auto paths = _parse_drop_paths(data);
     if (paths.empty()) {
@@ -85,13 +85,13 @@ void App::_on_drop_files(const std::string& data) {
   }
 }
 
-std::vector<std::string> App::_collect_supported_files(const std::string& path) {
+std::vector<std::string> InputList::_collect_supported_files(const std::string& path) {
   return core::collect_supported_files(path);
 }
 
-void App::open_inputs(const std::vector<std::string>& paths) { _add_input_paths(paths); }
+void InputList::open_inputs(const std::vector<std::string>& paths) { _add_input_paths(paths); }
 
-void App::_add_input_paths(const std::vector<std::string>& paths, const std::string& source) {
+void InputList::_add_input_paths(const std::vector<std::string>& paths, const std::string& source) {
   std::vector<std::string> added;
   size_t skipped = 0;
   for (const auto& path : paths) {
@@ -106,29 +106,29 @@ void App::_add_input_paths(const std::vector<std::string>& paths, const std::str
   if (!added.empty()) {
     std::vector<tk::Word> words{lst_inputs, "insert", "end"};
     words.insert(words.end(), added.begin(), added.end());
-    interp.call(words);
+    interp_.call(words);
   }
   _refresh_input_label();
   if (!added.empty()) log("[" + source + "] 已加入 " + std::to_string(added.size()) + " 个文件");
   if (skipped) log("[" + source + "] 已跳过 " + std::to_string(skipped) + " 个重复文件");
 }
 
-void App::_refresh_input_label() {
+void InputList::_refresh_input_label() {
   const std::string text =
       input_files.empty() ? "未添加文件" : "共 " + std::to_string(input_files.size()) + " 个文件";
-  interp.call({lbl_input, "configure", "-text", text});
+  interp_.call({lbl_input, "configure", "-text", text});
 }
 
-void App::select_input_files() {
-  if (batch_) return;  // Ctrl+O while a batch runs
+void InputList::select_input_files() {
+  if (busy_()) return;  // Ctrl+O while a batch runs
   const auto paths =
-      dialogs->open_files("选择输入字幕文件（TXT / SRT / ASS，可多选）", kSubtitleTypes);
+      dialogs_.open_files("选择输入字幕文件（TXT / SRT / ASS，可多选）", kSubtitleTypes);
   if (paths.empty()) return;
   _add_input_paths(paths, "文件");
 }
 
-void App::select_input_folder() {
-  const auto folder = dialogs->choose_folder("选择字幕文件夹（会递归收集 TXT / SRT / ASS）");
+void InputList::select_input_folder() {
+  const auto folder = dialogs_.choose_folder("选择字幕文件夹（会递归收集 TXT / SRT / ASS）");
   if (!folder) return;
   _add_input_paths({*folder}, "文件夹");
 }
@@ -141,10 +141,10 @@ constexpr size_t kMaxDeleteRuns = 32;
 
 }  // namespace
 
-void App::remove_selected_inputs() {
-  if (batch_) return;  // the Delete key while a batch runs
+void InputList::remove_selected_inputs() {
+  if (busy_()) return;  // the Delete key while a batch runs
   std::vector<size_t> selected;
-  for (const auto& index : interp.split_list(interp.call({lst_inputs, "curselection"})))
+  for (const auto& index : interp_.split_list(interp_.call({lst_inputs, "curselection"})))
     selected.push_back(std::stoul(index));
   if (selected.empty()) return;
   std::sort(selected.begin(), selected.end());
@@ -173,35 +173,35 @@ void App::remove_selected_inputs() {
   }
   if (runs.size() <= kMaxDeleteRuns) {
     for (const auto& [first, last] : runs)
-      interp.call(
+      interp_.call(
           {lst_inputs, "delete", static_cast<long long>(first), static_cast<long long>(last)});
   } else {
     // The first visible entry stays in view, as deleting would have left it.
-    const long long top = std::stoll(interp.call({lst_inputs, "nearest", 0}));
+    const long long top = std::stoll(interp_.call({lst_inputs, "nearest", 0}));
     const auto above = std::lower_bound(selected.begin(), selected.end(), static_cast<size_t>(top));
-    interp.call({lst_inputs, "delete", 0, "end"});
+    interp_.call({lst_inputs, "delete", 0, "end"});
     std::vector<tk::Word> insert{lst_inputs, "insert", "end"};
     for (const std::string& path : input_files) insert.emplace_back(path);
-    interp.call(insert);
-    interp.call({lst_inputs, "yview", top - (above - selected.begin())});
+    interp_.call(insert);
+    interp_.call({lst_inputs, "yview", top - (above - selected.begin())});
   }
   _refresh_input_label();
   log("已移除 " + std::to_string(selected.size()) + " 个选中文件");
 }
 
-void App::clear_inputs() {
+void InputList::clear_inputs() {
   input_files.clear();
   input_file_set.clear();
-  interp.call({lst_inputs, "delete", 0, "end"});
+  interp_.call({lst_inputs, "delete", 0, "end"});
   _refresh_input_label();
   log("已清空输入文件列表");
 }
 
-void App::select_output_dir() {
-  const auto folder = dialogs->choose_folder("选择输出目录");
+void InputList::select_output_dir() {
+  const auto folder = dialogs_.choose_folder("选择输出目录");
   if (!folder) return;
   output_dir = *folder;
-  interp.call({outdir_display, "configure", "-text", output_dir});
+  interp_.call({outdir_display, "configure", "-text", output_dir});
   log("输出目录：" + output_dir);
 }
 

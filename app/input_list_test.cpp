@@ -5,14 +5,12 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 using velmora::testing_support::LateAppTest;
 
 class InputListTest : public AppTest {
@@ -20,9 +18,9 @@ class InputListTest : public AppTest {
   // A file under the test's own working folder, by absolute path.
   std::string touch(const std::string& relative) { return write(relative, "1\n"); }
   std::vector<std::string> listed() {
-    return interp->split_list(interp->call({app->lst_inputs, "get", 0, "end"}));
+    return interp->split_list(interp->call({app->inputs.lst_inputs, "get", 0, "end"}));
   }
-  std::string label() { return interp->call({app->lbl_input, "cget", "-text"}); }
+  std::string label() { return interp->call({app->inputs.lbl_input, "cget", "-text"}); }
 
   // Hands `data` to tkdnd's own XDND drop handler as if a file manager had
   // dropped it on `widget`, so the drop goes through the real binding.
@@ -60,33 +58,33 @@ TEST_F(InputListTest, AddingFilesByDialogKeepsEachFileOnce) {
   EXPECT_EQ("字幕文件", call.types[0].name);
   EXPECT_EQ((std::vector<std::string>{"*.txt", "*.srt", "*.ass"}), call.types[0].patterns);
   EXPECT_EQ("所有文件", call.types[4].name);
-  EXPECT_EQ((std::vector<std::string>{ep1, ep2}), app->input_files);
-  EXPECT_EQ(app->input_files, listed());
+  EXPECT_EQ((std::vector<std::string>{ep1, ep2}), app->inputs.input_files);
+  EXPECT_EQ(app->inputs.input_files, listed());
   EXPECT_EQ("共 2 个文件", label());
 
   // The same file again, in another spelling of its path.
   const fs::path dir = fs::path(ep1).parent_path();
   dialogs->path_lists.push_back({velmora::core::from_fs_path(dir) + "//./ep1.srt"});
   app->select_input_files();
-  EXPECT_EQ(2u, app->input_files.size());
+  EXPECT_EQ(2u, app->inputs.input_files.size());
   EXPECT_EQ("[文件] 已加入 2 个文件\n[文件] 已跳过 1 个重复文件\n", log_text());
 
   // Cancelled: nothing changes, nothing is logged.
   app->select_input_files();
-  EXPECT_EQ(2u, app->input_files.size());
+  EXPECT_EQ(2u, app->inputs.input_files.size());
   EXPECT_EQ("[文件] 已加入 2 个文件\n[文件] 已跳过 1 个重复文件\n", log_text());
 }
 
 TEST_F(InputListTest, LetterCaseMakesTwoFilesOnACaseSensitiveSystem) {
   const std::string upper = touch("Ep1.srt");
   const std::string lower = touch("ep1.srt");
-  AppTestPeer::_add_input_paths(*app, {upper, lower});
+  app->inputs._add_input_paths({upper, lower});
 #ifdef _WIN32
   // Windows names ignore case: both spellings are one file.
-  EXPECT_EQ(std::vector<std::string>{upper}, app->input_files);
+  EXPECT_EQ(std::vector<std::string>{upper}, app->inputs.input_files);
   EXPECT_EQ("[添加] 已加入 1 个文件\n[添加] 已跳过 1 个重复文件\n", log_text());
 #else
-  EXPECT_EQ((std::vector<std::string>{upper, lower}), app->input_files);
+  EXPECT_EQ((std::vector<std::string>{upper, lower}), app->inputs.input_files);
   EXPECT_EQ("[添加] 已加入 2 个文件\n", log_text());
 #endif
 }
@@ -100,16 +98,15 @@ TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {
   dialogs->paths.push_back(velmora::core::from_fs_path(fs::current_path() / "show"));
   app->select_input_folder();
   EXPECT_EQ("选择字幕文件夹（会递归收集 TXT / SRT / ASS）", dialogs->calls.at(0).title);
-  ASSERT_EQ(4u, app->input_files.size());
-  EXPECT_EQ(sub, app->input_files.back());  // the folder's own files come first
+  ASSERT_EQ(4u, app->inputs.input_files.size());
+  EXPECT_EQ(sub, app->inputs.input_files.back());  // the folder's own files come first
   EXPECT_EQ("[文件夹] 已加入 4 个文件\n", log_text());
   EXPECT_EQ("共 4 个文件", label());
 }
 
 TEST_F(InputListTest, OnlyUnsupportedFilesLogNothing) {
-  AppTestPeer::_add_input_paths(*app, {touch("a.mp4"), touch("b.ssa"), "/no/such/file.srt"},
-                                "拖入");
-  EXPECT_TRUE(app->input_files.empty());
+  app->inputs._add_input_paths({touch("a.mp4"), touch("b.ssa"), "/no/such/file.srt"}, "拖入");
+  EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_EQ("", log_text());
   EXPECT_EQ("未添加文件", label());
 }
@@ -118,24 +115,24 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
   std::vector<std::string> files;
   for (const char* name : {"1.srt", "2.srt", "3.srt", "4.srt", "5.srt"})
     files.push_back(touch(name));
-  AppTestPeer::_add_input_paths(*app, files);
+  app->inputs._add_input_paths(files);
   app->remove_selected_inputs();  // nothing selected: nothing happens
-  EXPECT_EQ(5u, app->input_files.size());
+  EXPECT_EQ(5u, app->inputs.input_files.size());
 
-  for (int i : {0, 2, 3}) interp->call({app->lst_inputs, "selection", "set", i});
+  for (int i : {0, 2, 3}) interp->call({app->inputs.lst_inputs, "selection", "set", i});
   app->remove_selected_inputs();
-  EXPECT_EQ((std::vector<std::string>{files[1], files[4]}), app->input_files);
-  EXPECT_EQ(app->input_files, listed());
-  EXPECT_EQ(2u, app->input_file_set.size());
+  EXPECT_EQ((std::vector<std::string>{files[1], files[4]}), app->inputs.input_files);
+  EXPECT_EQ(app->inputs.input_files, listed());
+  EXPECT_EQ(2u, app->inputs.input_file_set.size());
   EXPECT_EQ("共 2 个文件", label());
 
-  AppTestPeer::_add_input_paths(*app, {files[0]});
-  EXPECT_EQ(files[0], app->input_files.back());
+  app->inputs._add_input_paths({files[0]});
+  EXPECT_EQ(files[0], app->inputs.input_files.back());
 
   app->clear_inputs();
   app->clear_inputs();
-  EXPECT_TRUE(app->input_files.empty());
-  EXPECT_TRUE(app->input_file_set.empty());
+  EXPECT_TRUE(app->inputs.input_files.empty());
+  EXPECT_TRUE(app->inputs.input_file_set.empty());
   EXPECT_TRUE(listed().empty());
   EXPECT_EQ("未添加文件", label());
   EXPECT_EQ(
@@ -149,23 +146,24 @@ TEST_F(InputListTest, RemoveClearAndAddAgain) {
 TEST_F(InputListTest, RemovingAScatteredSelectionKeepsTheRestInOrderAndInView) {
   std::vector<std::string> files;
   for (int i = 0; i < 200; ++i) files.push_back(touch("f" + std::to_string(i) + ".srt"));
-  AppTestPeer::_add_input_paths(*app, files);
+  app->inputs._add_input_paths(files);
   std::vector<std::string> left;
   for (int i = 0; i < 200; ++i) {
     if (i % 3 == 0)
-      interp->call({app->lst_inputs, "selection", "set", i});
+      interp->call({app->inputs.lst_inputs, "selection", "set", i});
     else
       left.push_back(files[static_cast<size_t>(i)]);
   }
-  interp->call({app->lst_inputs, "yview", 100});
+  interp->call({app->inputs.lst_inputs, "yview", 100});
   interp->call({"update", "idletasks"});
   app->remove_selected_inputs();
-  EXPECT_EQ(left, app->input_files);
+  EXPECT_EQ(left, app->inputs.input_files);
   EXPECT_EQ(left, listed());
-  EXPECT_EQ(left.size(), app->input_file_set.size());
-  EXPECT_EQ("", interp->call({app->lst_inputs, "curselection"}));
+  EXPECT_EQ(left.size(), app->inputs.input_file_set.size());
+  EXPECT_EQ("", interp->call({app->inputs.lst_inputs, "curselection"}));
   interp->call({"update", "idletasks"});
-  EXPECT_EQ("66", interp->call({app->lst_inputs, "nearest", 0}));  // f100 was 34 places lower
+  EXPECT_EQ("66",
+            interp->call({app->inputs.lst_inputs, "nearest", 0}));  // f100 was 34 places lower
   EXPECT_NE(std::string::npos, log_text().find("已移除 67 个选中文件\n"));
 }
 
@@ -174,8 +172,8 @@ TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
   app->select_output_dir();
   app->select_output_dir();  // cancelled
   EXPECT_EQ("选择输出目录", dialogs->calls.at(0).title);
-  EXPECT_EQ("/tmp/out dir/", app->output_dir);
-  EXPECT_EQ("/tmp/out dir/", interp->call({app->outdir_display, "cget", "-text"}));
+  EXPECT_EQ("/tmp/out dir/", app->inputs.output_dir);
+  EXPECT_EQ("/tmp/out dir/", interp->call({app->inputs.outdir_display, "cget", "-text"}));
   EXPECT_EQ("输出目录：/tmp/out dir/\n", log_text());
 }
 
@@ -183,22 +181,22 @@ TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
 #ifndef _WIN32
 TEST_F(InputListTest, DropsGoThroughTheRealBindingOfEveryTarget) {
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
-            interp->get_var(app->drop_hint_var));
+            interp->get_var(app->inputs.drop_hint_var));
   const std::string folder = velmora::core::from_fs_path(fs::current_path() / "my show");
   const std::string inside = touch("my show/第 1 集.srt");
   touch("my show/第 2 集.srt");
   // A file manager's list: the folder first, then one of its own files.
   const std::string data = interp->call({"list", folder, inside});
-  EXPECT_EQ("copy", drop_on(app->lst_inputs, data));
-  EXPECT_EQ(2u, app->input_files.size());
+  EXPECT_EQ("copy", drop_on(app->inputs.lst_inputs, data));
+  EXPECT_EQ(2u, app->inputs.input_files.size());
   EXPECT_EQ("[拖入] 已加入 2 个文件\n[拖入] 已跳过 1 个重复文件\n", log_text());
 
   const std::string more = touch("x [1] {$y}.txt");
-  drop_on(app->list_wrap, interp->call({"list", more}));
+  drop_on(app->inputs.list_wrap, interp->call({"list", more}));
   const std::string last = touch("z.ass");
-  drop_on(app->lbl_drop_hint, interp->call({"list", last}));
-  EXPECT_EQ(more, app->input_files.at(2));
-  EXPECT_EQ(last, app->input_files.at(3));
+  drop_on(app->inputs.lbl_drop_hint, interp->call({"list", last}));
+  EXPECT_EQ(more, app->inputs.input_files.at(2));
+  EXPECT_EQ(last, app->inputs.input_files.at(3));
 }
 #endif
 
@@ -206,10 +204,10 @@ TEST_F(InputListTest, DropDataThatIsNoListOrOnlyBlanks) {
   const std::string a = touch("a b.srt");
   // An unmatched brace makes Tcl refuse the list; the fallback splitter
   // still finds the braced path.
-  AppTestPeer::_on_drop_files(*app, "{" + a + "} {unclosed");
-  EXPECT_EQ(std::vector<std::string>{a}, app->input_files);
-  AppTestPeer::_on_drop_files(*app, " \t\n");
-  AppTestPeer::_on_drop_files(*app, "");
+  app->inputs._on_drop_files("{" + a + "} {unclosed");
+  EXPECT_EQ(std::vector<std::string>{a}, app->inputs.input_files);
+  app->inputs._on_drop_files(" \t\n");
+  app->inputs._on_drop_files("");
   EXPECT_EQ(
       "[拖入] 已加入 1 个文件\n"
       "[拖入] 未解析到有效路径：' \\t\\n'\n"
@@ -225,7 +223,7 @@ TEST_F(LateAppTest, WithoutTkdndTheHintSaysSoAndTheLineGoesToStandardOutput) {
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ("[拖入] 未检测到 tkdnd，拖入功能不可用\n", out);
   EXPECT_EQ("当前环境未启用拖拽组件，可用上方按钮添加文件/文件夹",
-            interp->get_var(app->drop_hint_var));
+            interp->get_var(app->inputs.drop_hint_var));
   EXPECT_EQ("", log_text());
 }
 #endif

@@ -1,7 +1,6 @@
 #include <tk.h>
 
 #include <algorithm>
-#include <iostream>
 #include <optional>
 #include <variant>
 
@@ -9,7 +8,6 @@
 #include "app/window_icon.h"
 #include "subtitle/ass_style.h"
 #include "template/settings_table.h"
-#include "tk/screen.h"
 
 namespace velmora {
 
@@ -44,7 +42,7 @@ constexpr Area kAreas[] = {
 void App::_build_ui() {
   auto& t = interp;
   t.call({"namespace", "eval", "::velmora::cmd", ""});
-  t.set_var(drop_hint_var, "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）");
+  t.set_var(inputs.drop_hint_var, "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）");
 
   // The scrolling column and, created with the first area below it (so
   // that it is stacked above the column's areas), the part below it. The
@@ -101,34 +99,34 @@ void App::_build_ui() {
   grid({".top.file_ops", "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
         "-pady", Words{6, 4}});
 
-  label(lbl_input, "未添加文件");
-  grid({lbl_input, "-row", 1, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6, "-pady",
-        Words{0, 4}});
+  label(inputs.lbl_input, "未添加文件");
+  grid({inputs.lbl_input, "-row", 1, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
+        "-pady", Words{0, 4}});
 
-  t.call({"ttk::frame", list_wrap});
-  t.call({"listbox", lst_inputs, "-height", 4, "-selectmode", "extended", "-activestyle", "none",
-          "-yscrollcommand", Words{".top.list_wrap.ybar", "set"}});
+  t.call({"ttk::frame", inputs.list_wrap});
+  t.call({"listbox", inputs.lst_inputs, "-height", 4, "-selectmode", "extended", "-activestyle",
+          "none", "-yscrollcommand", Words{".top.list_wrap.ybar", "set"}});
   t.call({"ttk::scrollbar", ".top.list_wrap.ybar", "-orient", "vertical", "-command",
-          Words{lst_inputs, "yview"}});
-  t.call({"pack", lst_inputs, "-side", "left", "-fill", "both", "-expand", 1});
+          Words{inputs.lst_inputs, "yview"}});
+  t.call({"pack", inputs.lst_inputs, "-side", "left", "-fill", "both", "-expand", 1});
   t.call({"pack", ".top.list_wrap.ybar", "-side", "right", "-fill", "y"});
-  grid({list_wrap, "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "nsew", "-padx", 6,
+  grid({inputs.list_wrap, "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "nsew", "-padx", 6,
         "-pady", Words{0, 6}});
 
-  t.call({"ttk::label", lbl_drop_hint, "-textvariable", drop_hint_var});
-  grid({lbl_drop_hint, "-row", 3, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
+  t.call({"ttk::label", inputs.lbl_drop_hint, "-textvariable", inputs.drop_hint_var});
+  grid({inputs.lbl_drop_hint, "-row", 3, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
         "-pady", Words{0, 6}});
 
   t.call({"ttk::frame", ".top.out_wrap"});
   label(".top.out_wrap.label", "输出目录");
   // A plain label, not a themed one: it needs the sunken white field look.
-  t.call({"label", outdir_display, "-text", "未选择", "-anchor", "w", "-relief", "sunken", "-bd", 1,
-          "-bg", "white", "-pady", 4});
+  t.call({"label", inputs.outdir_display, "-text", "未选择", "-anchor", "w", "-relief", "sunken",
+          "-bd", 1, "-bg", "white", "-pady", 4});
   button(".top.out_wrap.choose", "选择",
          command("select_output_dir", [this] { select_output_dir(); }));
   t.call({"pack", ".top.out_wrap.label", "-side", "left"});
-  t.call(
-      {"pack", outdir_display, "-side", "left", "-fill", "x", "-expand", 1, "-padx", Words{8, 8}});
+  t.call({"pack", inputs.outdir_display, "-side", "left", "-fill", "x", "-expand", 1, "-padx",
+          Words{8, 8}});
   t.call({"pack", ".top.out_wrap.choose", "-side", "left"});
   grid({".top.out_wrap", "-row", 4, "-column", 0, "-columnspan", 3, "-sticky", "ew", "-padx", 6,
         "-pady", 6});
@@ -137,7 +135,7 @@ void App::_build_ui() {
   t.call({"grid", "rowconfigure", ".top", 2, "-weight", 1});
 
   // The log panel does not exist yet: what this logs goes to standard output.
-  _setup_drop_zone();
+  inputs._setup_drop_zone();
 
   // Area 2: style and parameters.
   area(kAreas[1]);
@@ -162,7 +160,7 @@ void App::_build_ui() {
           font_families});
   cell(cmb_font, 0, 3);
   t.call({"bind", cmb_font, "<<ComboboxSelected>>",
-          command("font_chosen", [this] { _refresh_preview_if_open(); })});
+          command("font_chosen", [this] { preview._refresh_preview_if_open(); })});
   cell_label(".panel.l_size", text_of(row("font_size")), 0, 4, pad_x6);
   spinbox(".panel.font_size", row("font_size"), 6);
   cell(".panel.font_size", 0, 5);
@@ -247,20 +245,20 @@ void App::_build_ui() {
   area(kAreas[5]);
   t.call({"ttk::checkbutton", ".tpl.use_template", "-text", text_of(row("use_template")),
           "-variable", use_template.var(), "-onvalue", 1, "-offvalue", 0, "-command",
-          command("toggle_template", [this] { _toggle_template(); })});
+          command("toggle_template", [this] { templates._toggle_template(); })});
   grid({".tpl.use_template", "-row", 0, "-column", 0, "-columnspan", 6, "-sticky", "w", "-padx", 6,
         "-pady", 6});
   button(".tpl.choose", "选择 ASS 模板文件",
          command("select_ass_template", [this] { select_ass_template(); }));
   grid({".tpl.choose", "-row", 1, "-column", 0, "-sticky", "w", "-padx", 6, "-pady", 4});
-  label(lbl_template, "未选择");
-  grid({lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
+  label(templates.lbl_template, "未选择");
+  grid({templates.lbl_template, "-row", 1, "-column", 1, "-sticky", "w", "-padx", Words{0, 12}});
   cell_label(".tpl.l_style", text_of(row("template_style_name")), 1, 2, pad_x6);
-  t.call({"ttk::combobox", cmb_template_style, "-textvariable", template_style_name.var(), "-width",
-          20, "-state", "disabled"});
-  cell(cmb_template_style, 1, 3);
-  t.call({"bind", cmb_template_style, "<<ComboboxSelected>>",
-          command("template_style_chosen", [this] { _populate_from_template_style(); })});
+  t.call({"ttk::combobox", templates.cmb_template_style, "-textvariable", template_style_name.var(),
+          "-width", 20, "-state", "disabled"});
+  cell(templates.cmb_template_style, 1, 3);
+  t.call({"bind", templates.cmb_template_style, "<<ComboboxSelected>>",
+          command("template_style_chosen", [this] { templates._populate_from_template_style(); })});
   button(".tpl.save", "保存为模板（.ass）",
          command("save_template", [this] { save_current_as_template(); }));
   grid({".tpl.save", "-row", 1, "-column", 4, "-sticky", "w", "-padx", Words{12, 6}, "-pady", 4});
@@ -274,28 +272,27 @@ void App::_build_ui() {
   // row above it. It sits close to them, so that the areas above lose as
   // little height as can be.
   t.call({"ttk::frame", ".ops.progress"});
-  t.call({"ttk::progressbar", progress_bar, "-orient", "horizontal", "-mode", "determinate",
+  t.call({"ttk::progressbar", batch.progress_bar, "-orient", "horizontal", "-mode", "determinate",
           "-maximum", 1, "-value", 0});
-  label(progress_text, "");
-  t.call({"pack", progress_text, "-side", "right", "-padx", Words{8, 0}});
-  t.call({"pack", progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
+  label(batch.progress_text, "");
+  t.call({"pack", batch.progress_text, "-side", "right", "-padx", Words{8, 0}});
+  t.call({"pack", batch.progress_bar, "-side", "left", "-fill", "x", "-expand", 1});
   t.call(
       {"pack", ".ops.progress", "-side", "bottom", "-fill", "x", "-padx", 6, "-pady", Words{2, 0}});
-  button(btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
-  button(btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
-  command("poll_batch", [this] { _poll_batch(); });
-  t.call({btn_stop, "configure", "-state", "disabled"});
+  button(batch.btn_convert, "开始转换", command("convert_all", [this] { convert_all(); }));
+  button(batch.btn_stop, "停止", command("stop_batch", [this] { stop_batch(); }));
+  command("poll_batch", [this] { batch._poll_batch(); });
+  t.call({batch.btn_stop, "configure", "-state", "disabled"});
   button(".ops.clear", "清空列表", clear);
   button(".ops.preview", "打开预览窗口",
          command("open_preview_window", [this] { open_preview_window(); }));
   for (const std::string& b :
-       {btn_convert, btn_stop, std::string(".ops.clear"), std::string(".ops.preview")})
+       {batch.btn_convert, batch.btn_stop, std::string(".ops.clear"), std::string(".ops.preview")})
     t.call({"pack", b, "-side", "left", "-padx", 6});
 
   // Area 8: log.
   area(kAreas[7]);
-  t.call({"text", txt_log, "-height", 8});
-  t.call({"pack", txt_log, "-fill", "both", "-expand", 1, "-padx", 6, "-pady", 6});
+  log_panel.build();
   // From now on an error that escapes a command shows in the log, where a
   // desktop user (who has no console) sees it.
   interp.set_command_error_sink([this](const std::string& line) { log(line); });
@@ -305,8 +302,9 @@ void App::_build_ui() {
   _bind_keys();
   set_window_icon(interp, root);
 
-  _toggle_template();
-  _fit_to_screen();
+  templates._toggle_template();
+  screen_fit_ = std::make_unique<ScreenFit>(interp, root, *scroll_view_);
+  screen_fit_->_fit_to_screen();
 }
 
 void App::_bind_keys() {
@@ -315,40 +313,14 @@ void App::_bind_keys() {
   // stops there (it means nothing in the list).
   const std::string remove = "::velmora::cmd::remove_selected_inputs";
   for (const char* key : {"<Delete>", "<KP_Delete>"})
-    t.call({"bind", lst_inputs, key, remove + "; break"});
+    t.call({"bind", inputs.lst_inputs, key, remove + "; break"});
   for (const char* key : {"<Control-a>", "<Control-A>"})
-    t.call({"bind", lst_inputs, key, lst_inputs + " selection set 0 end; break"});
-  for (const char* key : {"<Return>", "<KP_Enter>"}) t.call({"bind", lst_inputs, key, "break"});
+    t.call({"bind", inputs.lst_inputs, key, inputs.lst_inputs + " selection set 0 end; break"});
+  for (const char* key : {"<Return>", "<KP_Enter>"})
+    t.call({"bind", inputs.lst_inputs, key, "break"});
   // Ctrl+O anywhere in the main window, as "添加文件".
   for (const char* key : {"<Control-o>", "<Control-O>"})
     t.call({"bind", root, key, "::velmora::cmd::select_input_files; break"});
-}
-
-void App::_fit_to_screen() {
-  auto& t = interp;
-  auto number = [&](std::initializer_list<tk::Word> words) { return std::stoi(t.call(words)); };
-  t.update_idletasks();
-  scroll_view_->reflow();
-  t.update_idletasks();
-  // Tk's maximum size is the screen less room for the window's frame; less,
-  // too, whatever the work area leaves out.
-  const auto max = interp.split_list(t.call({"wm", "maxsize", root}));
-  int limit_w = std::stoi(max.at(0)), limit_h = std::stoi(max.at(1));
-  if (const auto area = tk::work_area(interp)) {
-    limit_w -= number({"winfo", "screenwidth", root}) - (*area)[2];
-    limit_h -= number({"winfo", "screenheight", root}) - (*area)[3];
-  }
-  // 900x950 when the areas fit in it; their natural size when they need
-  // more; never more than the screen gives. A window that is too short for
-  // them also makes room for the scroll bar.
-  int natural_w = number({"winfo", "reqwidth", root});
-  const int natural_h = number({"winfo", "reqheight", root});
-  if (natural_h > limit_h)
-    natural_w = std::max(
-        natural_w, number({"winfo", "reqwidth", scroll_view_->body()}) + scroll_view_->bar_width());
-  const int w = std::max(1, std::min(std::max(900, natural_w), limit_w));
-  const int h = std::max(1, std::min(std::max(950, natural_h), limit_h));
-  t.call({"wm", "geometry", root, std::to_string(w) + "x" + std::to_string(h)});
 }
 
 void App::color_row(const tmpl::SettingRow& hex, const tmpl::SettingRow& alpha, int r) {
@@ -378,20 +350,6 @@ void App::spinbox(const std::string& path, const tmpl::SettingRow& row, int widt
   interp.call({"ttk::spinbox", path, "-textvariable", s.var(), "-from", range.min, "-to", range.max,
                "-increment", range.step, "-width", width, "-format",
                s.kind() == Kind::Real ? "%.1f" : "%.0f"});
-}
-
-void App::log(const std::string& msg) {
-  if (interp.call({"winfo", "exists", txt_log}) != "1") {
-    try {
-      std::cout << msg << '\n' << std::flush;
-    } catch (...) {
-      // Without a standard output the line is lost; logging never fails.
-    }
-    return;
-  }
-  interp.call({txt_log, "insert", "end", msg + "\n"});
-  interp.call({txt_log, "see", "end"});
-  interp.update_idletasks();
 }
 
 namespace {

@@ -64,7 +64,8 @@ TEST_F(AppTest, EightAreasInOrderWithTheirTitles) {
       {".log_frame", "日志"},
   };
   // The areas above the buttons sit in the scrolling column, the rest below it.
-  std::vector<std::string> packed = interp->split_list(interp->call({"pack", "slaves", ".scroll_body"}));
+  std::vector<std::string> packed =
+      interp->split_list(interp->call({"pack", "slaves", ".scroll_body"}));
   const size_t in_column = packed.size();
   for (const auto& below : interp->split_list(interp->call({"pack", "slaves", app->below_scroll})))
     packed.push_back(below);
@@ -78,7 +79,8 @@ TEST_F(AppTest, EightAreasInOrderWithTheirTitles) {
     EXPECT_GT(y, top);  // stacked top to bottom, each visible
     top = y;
     // 10 pixels either side; the scroll bar, when it shows, beside those above it.
-    const bool beside_bar = i < in_column && interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
+    const bool beside_bar =
+        i < in_column && interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
     EXPECT_EQ(std::stoi(interp->call({"winfo", "width", "."})) - 20 -
                   (beside_bar ? std::stoi(interp->call({"winfo", "width", ".scroll.bar"})) : 0),
               std::stoi(interp->call({"winfo", "width", packed[i]})));
@@ -99,7 +101,8 @@ TEST_F(LateAppTest, AreasThatFitKeepTheWindowAndShareTheExtraHeight) {
   EXPECT_EQ(900, number({"winfo", "width", "."}));
   EXPECT_EQ(950, number({"winfo", "height", "."}));
   EXPECT_EQ("0", interp->call({"winfo", "ismapped", ".scroll.bar"}));
-  const int panel_extra = number({"winfo", "height", ".panel"}) - number({"winfo", "reqheight", ".panel"});
+  const int panel_extra =
+      number({"winfo", "height", ".panel"}) - number({"winfo", "reqheight", ".panel"});
   const int log_extra =
       number({"winfo", "height", ".log_frame"}) - number({"winfo", "reqheight", ".log_frame"});
   EXPECT_GT(panel_extra, 0);
@@ -173,8 +176,9 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
   EXPECT_EQ(5u, texts.count("选色"));
   EXPECT_EQ(4u, texts.count("透明(0-255)"));
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
-            interp->get_var(app->drop_hint_var));
-  EXPECT_EQ(app->drop_hint_var, interp->call({app->lbl_drop_hint, "cget", "-textvariable"}));
+            interp->get_var(app->inputs.drop_hint_var));
+  EXPECT_EQ(app->inputs.drop_hint_var,
+            interp->call({app->inputs.lbl_drop_hint, "cget", "-textvariable"}));
 }
 
 TEST_F(AppTest, SpinBoxRangesStepsAndBindings) {
@@ -264,12 +268,12 @@ TEST_F(AppTest, EachLogCallAddsOneVisibleLine) {
   EXPECT_EQ(32, std::count(text.begin(), text.end(), '\n'));
   EXPECT_TRUE(text.ends_with("[完成] 第 29 行\n两行\n消息\n"));
   // The newest line is scrolled into view.
-  EXPECT_NE("", interp->call({app->txt_log, "bbox", "end-1c linestart"}));
-  EXPECT_EQ("", interp->call({app->txt_log, "bbox", "1.0"}));
+  EXPECT_NE("", interp->call({app->log_panel.txt_log, "bbox", "end-1c linestart"}));
+  EXPECT_EQ("", interp->call({app->log_panel.txt_log, "bbox", "1.0"}));
 }
 
 TEST_F(AppTest, LogGoesToStandardOutputWithoutThePanel) {
-  interp->call({"destroy", app->txt_log});
+  interp->call({"destroy", app->log_panel.txt_log});
   testing::internal::CaptureStdout();
   app->log("[拖入] 不可用");
   EXPECT_EQ("[拖入] 不可用\n", testing::internal::GetCapturedStdout());

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "app/app.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::Setting;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 const std::string kDefaultText = "这是预览文本（\n 为强制换行）。\nThis is a preview text.";
 
@@ -27,7 +25,7 @@ struct Item {
 
 class PreviewTest : public AppTest {
  protected:
-  std::string canvas() { return *app->preview_canvas; }
+  std::string canvas() { return *app->preview.preview_canvas; }
 
   // Opens the preview and sizes its window so that the drawing area is
   // exactly w by h pixels.
@@ -108,8 +106,8 @@ void expect_at(const Item& item, double x, double y) {
 TEST_F(PreviewTest, WindowTitleSizeTopRowAndDrawingArea) {
   app->open_preview_window();
   interp->update();
-  EXPECT_EQ(".preview", app->preview_win.value_or(""));
-  EXPECT_EQ(".preview.canvas", app->preview_canvas.value_or(""));
+  EXPECT_EQ(".preview", app->preview.preview_win.value_or(""));
+  EXPECT_EQ(".preview.canvas", app->preview.preview_canvas.value_or(""));
   EXPECT_EQ(".", interp->call({"winfo", "parent", ".preview"}));
   EXPECT_EQ("预览 - 字幕效果 (ASS 近似预览)", interp->call({"wm", "title", ".preview"}));
   EXPECT_EQ("960", interp->call({"winfo", "width", ".preview"}));
@@ -401,12 +399,12 @@ TEST_F(PreviewTest, ClosingAndReopeningKeepsTheSampleText) {
   // The window manager's close request.
   interp->eval(interp->call({"wm", "protocol", ".preview", "WM_DELETE_WINDOW"}));
   EXPECT_EQ("0", interp->call({"winfo", "exists", ".preview"}));
-  EXPECT_FALSE(app->preview_win);
-  EXPECT_FALSE(app->preview_canvas);
+  EXPECT_FALSE(app->preview.preview_win);
+  EXPECT_FALSE(app->preview.preview_canvas);
   // Closed, writes and refreshes do nothing and fail nowhere.
   testing::internal::CaptureStderr();
   app->font_size.set("30");
-  AppTestPeer::_refresh_preview_if_open(*app);
+  app->preview._refresh_preview_if_open();
   interp->update();
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
 

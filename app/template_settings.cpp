@@ -6,27 +6,29 @@
 
 namespace velmora {
 
-tmpl::SettingValues settings_snapshot(App& app) {
+tmpl::SettingValues settings_snapshot(const SettingArray& settings) {
   tmpl::SettingValues values;
-  for (const tmpl::SettingRow& row : tmpl::SETTINGS) values.set(row, app.setting(row).text());
+  for (const tmpl::SettingRow& row : tmpl::SETTINGS)
+    values.set(row, settings[tmpl::index_of(row)].text());
   return values;
 }
 
-core::Job window_job(App& app, const tmpl::SettingValues& values) {
+core::Job window_job(const TemplateWorkflow& templates, const tmpl::SettingValues& values) {
   if (values.integer(tmpl::row("use_template")) != 1) return core::make_job(values);
   const std::string style = values.text(tmpl::row("template_style_name"));
-  const std::string_view block =
-      app.ass_template_block ? std::string_view(*app.ass_template_block) : std::string_view();
-  return core::make_job(values, core::TemplateChoice{block, app.ass_template_names, style});
+  const std::string_view block = templates.ass_template_block
+                                     ? std::string_view(*templates.ass_template_block)
+                                     : std::string_view();
+  return core::make_job(values, core::TemplateChoice{block, templates.ass_template_names, style});
 }
 
-void apply_tkcfg_to_gui(App& app, const tmpl::Mapping& cfg) {
+void apply_tkcfg_to_gui(SettingArray& settings, const tmpl::Mapping& cfg) {
   // The values the line gives are worked out by the rule work without a
   // window uses; only the settings it writes are touched here.
   tmpl::SettingValues values;
   for (const tmpl::SettingRow* row : values.apply(cfg)) {
     try {
-      app.setting(*row).set_value(values.value(*row));
+      settings[tmpl::index_of(*row)].set_value(values.value(*row));
     } catch (const std::exception&) {
       // Best effort: a value the setting refuses leaves it as it was.
     }
@@ -46,10 +48,6 @@ std::string full_template_text(const tmpl::SettingValues& values) {
   text += tmpl::write_tkcfg_line(cfg);
   text.push_back('\n');
   return text;
-}
-
-std::string App::_build_full_template_text() {
-  return full_template_text(settings_snapshot(*this));
 }
 
 }  // namespace velmora

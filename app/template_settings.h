@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "app/template_workflow.h"
 #include "core/job.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -15,17 +15,17 @@ namespace velmora {
 /// keeps its field's text, read by its kind (and failing as the setting's own
 /// read fails) only where it is needed. Never throws for a text that is no
 /// number.
-tmpl::SettingValues settings_snapshot(App& app);
+tmpl::SettingValues settings_snapshot(const SettingArray& settings);
 
 /// The job the window's settings make: in template mode the loaded
 /// template's styles with the chosen template style, else the custom style.
 /// Throws as core::make_job does.
-core::Job window_job(App& app, const tmpl::SettingValues& values);
+core::Job window_job(const TemplateWorkflow& templates, const tmpl::SettingValues& values);
 
 /// Writes every key of the key table that `cfg` holds into its setting, in
 /// key order. A value that does not fit its setting's kind leaves that
 /// setting as it was; the others are still written. Logs nothing.
-void apply_tkcfg_to_gui(App& app, const tmpl::Mapping& cfg);
+void apply_tkcfg_to_gui(SettingArray& settings, const tmpl::Mapping& cfg);
 
 /// The content (after the first ":", trimmed) of the first Style line of the
 /// block whose name is `wanted`, or nothing.

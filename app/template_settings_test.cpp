@@ -9,13 +9,11 @@
 #include <random>
 
 #include "subtitle/unicode_text.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 const char kDefaultTemplateText[] =
     "[Script Info]\n"
@@ -51,7 +49,7 @@ std::map<std::string, std::string> setting_texts(velmora::App& app) {
 }
 
 TEST_F(AppTest, DefaultTemplateTextIsHeaderSettingsLineAndOneLineFeed) {
-  EXPECT_EQ(kDefaultTemplateText, AppTestPeer::_build_full_template_text(*app));
+  EXPECT_EQ(kDefaultTemplateText, app->templates._build_full_template_text());
   // The line reads back to the 34 keys in table order; the bilingual
   // layout's keys only come while it is on.
   const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(kDefaultTemplateText);
@@ -69,12 +67,12 @@ TEST_F(AppTest, BilingualLayoutOnAddsTheSecondStyleAndItsKeys) {
   app->bilingual_color_hex.set("#FFFF00");
   app->alpha_primary.set(32);
   // Off, the values stay out of the template.
-  std::string text = AppTestPeer::_build_full_template_text(*app);
+  std::string text = app->templates._build_full_template_text();
   EXPECT_EQ(std::string::npos, text.find("bilingual")) << text;
   EXPECT_EQ(std::string::npos, text.find("主_2")) << text;
 
   app->bilingual_enabled.set(1);
-  text = AppTestPeer::_build_full_template_text(*app);
+  text = app->templates._build_full_template_text();
   EXPECT_NE(std::string::npos,
             text.find("\nStyle: 主,Microsoft YaHei,56,&H20FFFFFF,&H00FFFF00,&H00000000,&H50000000,"
                       "0,0,0,0,100,100,0.0,0.0,1,2.5,1.0,2,10,10,30,1\n"
@@ -99,7 +97,7 @@ TEST_F(AppTest, TemplateTextWritesNamesTrimmedAndValuesByKind) {
   app->alpha_back.set("12.9");
   app->outline_w.set("3");
   app->playresx.set(1280);
-  const std::string text = AppTestPeer::_build_full_template_text(*app);
+  const std::string text = app->templates._build_full_template_text();
   EXPECT_NE(std::string::npos, text.find("\nPlayResX: 1280\n"));
   EXPECT_NE(
       std::string::npos,
@@ -115,7 +113,7 @@ TEST_F(AppTest, TemplateTextWritesNamesTrimmedAndValuesByKind) {
   EXPECT_NE(std::string::npos, text.find(",\"playresx\":1280,"));
 
   app->style_name.set("中文样式");
-  EXPECT_NE(std::string::npos, AppTestPeer::_build_full_template_text(*app).find(
+  EXPECT_NE(std::string::npos, app->templates._build_full_template_text().find(
                                    ";TKCFG={\"style_name\":\"中文样式\","));
 }
 
@@ -131,12 +129,12 @@ TEST_F(AppTest, TemplateTextFailsOnUnreadableSettings) {
     SCOPED_TRACE(c.setting->name());
     const std::string before = c.setting->text();
     c.setting->set(c.text);
-    EXPECT_THROW(AppTestPeer::_build_full_template_text(*app), std::exception);
+    EXPECT_THROW(app->templates._build_full_template_text(), std::exception);
     c.setting->set(std::string_view(before));
   }
   app->font_size.set("abc");
   try {
-    velmora::tmpl::settings_line_of(velmora::settings_snapshot(*app));
+    velmora::tmpl::settings_line_of(velmora::settings_snapshot(app->settings));
     ADD_FAILURE() << "no failure";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find("设置「字号」的值")) << e.what();
@@ -153,7 +151,7 @@ TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
       "\"txt_start_offset\":\"nan\",\"wrap_units\":false,\"per_line_sec\":4,"
       "\"use_template\":1,\"preview_text\":\"x\",\"unknown\":1}");
   ASSERT_TRUE(cfg);
-  velmora::apply_tkcfg_to_gui(*app, *cfg);
+  velmora::apply_tkcfg_to_gui(app->settings, *cfg);
 
   auto expected = before;
   expected["font_size"] = "56";
@@ -173,7 +171,7 @@ TEST_F(AppTest, ApplyConvertsEachKeyAndSkipsWhatDoesNotFit) {
 
 TEST_F(AppTest, ApplyingOnlyPlayResXChangesOnlyIt) {
   auto expected = setting_texts(*app);
-  velmora::apply_tkcfg_to_gui(*app,
+  velmora::apply_tkcfg_to_gui(app->settings,
                               *velmora::tmpl::parse_tkcfg_from_ass(";TKCFG={\"playresx\":1280}"));
   expected["playresx"] = "1280";
   EXPECT_EQ(expected, setting_texts(*app));
@@ -184,8 +182,9 @@ TEST_F(AppTest, ApplyWritesInKeyOrder) {
   for (auto* s : app->all_settings()) s->watch([&writes, s] { writes.push_back(s->name()); });
   // The mapping's own order does not matter.
   velmora::apply_tkcfg_to_gui(
-      *app, *velmora::tmpl::parse_tkcfg_from_ass(
-                ";TKCFG={\"wrap_units\":1.5,\"playresy\":720,\"font_size\":\"x\",\"bold\":1}"));
+      app->settings,
+      *velmora::tmpl::parse_tkcfg_from_ass(
+          ";TKCFG={\"wrap_units\":1.5,\"playresy\":720,\"font_size\":\"x\",\"bold\":1}"));
   EXPECT_EQ((std::vector<std::string>{"bold", "playresy", "wrap_units"}), writes);
 }
 
@@ -248,7 +247,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
     }
     expected["bilingual_template_style"] = expected["style_name"] + "_2";
 
-    const std::string text = AppTestPeer::_build_full_template_text(*app);
+    const std::string text = app->templates._build_full_template_text();
     SCOPED_TRACE(text);
     for (auto* s : app->all_settings()) {
       if (s->name() != "preview_text") s->set("1");
@@ -257,7 +256,7 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
         "1";
     const auto cfg = velmora::tmpl::parse_tkcfg_from_ass(text);
     ASSERT_TRUE(cfg);
-    velmora::apply_tkcfg_to_gui(*app, *cfg);
+    velmora::apply_tkcfg_to_gui(app->settings, *cfg);
     ASSERT_EQ(expected, setting_texts(*app));
   }
 }

@@ -1,14 +1,16 @@
+#include "app/template_workflow.h"
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "app/app.h"
 #include "app/template_settings.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
-#include "core/files.h"
 #include "subtitle/ass_style.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
@@ -30,53 +32,53 @@ std::optional<std::string_view> find_style_content(std::string_view block,
   return found;
 }
 
-void App::_apply_template_cfg_if_any(const std::string& txt) {
+void TemplateWorkflow::_apply_template_cfg_if_any(const std::string& txt) {
   const tmpl::TemplateSettings brought = tmpl::read_template_settings(txt);
   if (!brought.line) {
     if (const auto& res = brought.own_play_res) {
-      playresx.set(res->x);
-      playresy.set(res->y);
+      setting(tmpl::row("playresx")).set(res->x);
+      setting(tmpl::row("playresy")).set(res->y);
       log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res->x) + "x" +
           std::to_string(res->y));
     }
     return;
   }
-  apply_tkcfg_to_gui(*this, *brought.line);
+  apply_tkcfg_to_gui(settings_, *brought.line);
   if (const auto named = tmpl::style_named_by(*brought.line, ass_template_names))
-    template_style_name.set(std::string_view(*named));
-  use_template.set(1);
+    setting(tmpl::row("template_style_name")).set(std::string_view(*named));
+  setting(tmpl::row("use_template")).set(1);
   _toggle_template();
   log("[模板] 已从文件应用全部参数（样式/分辨率/TXT/折行 等）");
-  _refresh_preview_if_open();
+  refresh_preview_();
 }
 
-void App::select_ass_template() {
+void TemplateWorkflow::select_ass_template() {
   const auto path =
-      dialogs->open_file("选择 ASS 模板文件", {{"ASS 文件", {"*.ass"}}, {"所有文件", {"*.*"}}});
+      dialogs_.open_file("选择 ASS 模板文件", {{"ASS 文件", {"*.ass"}}, {"所有文件", {"*.*"}}});
   if (!path) return;
   const std::string txt = core::safe_read_text(core::to_fs_path(*path));
   subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);
   if (!styles.block || styles.names.empty()) {
-    dialogs->warning("提示", "未能在该 ASS 中找到 [V4+ Styles] 样式段。");
-    interp.call({lbl_template, "configure", "-text", "未找到样式"});
+    dialogs_.warning("提示", "未能在该 ASS 中找到 [V4+ Styles] 样式段。");
+    interp_.call({lbl_template, "configure", "-text", "未找到样式"});
     ass_template_block.reset();
     ass_template_names.clear();
-    interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
     _refresh_second_style_choices();
-    interp.call({cmb_template_style, "set", ""});
+    interp_.call({cmb_template_style, "set", ""});
     return;
   }
   ass_template_block = std::move(styles.block);
   ass_template_names = std::move(styles.names);
-  interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+  interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
   _refresh_second_style_choices();
-  template_style_name.set(
-      std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
+  setting(tmpl::row("template_style_name"))
+      .set(std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
 
   // Either separator: Windows paths may hold both, and a backslash in a POSIX
   // file name is rare.
-  interp.call({lbl_template, "configure", "-text",
-               std::string(core::base_name(*path, core::PathStyle::Windows))});
+  interp_.call({lbl_template, "configure", "-text",
+                std::string(core::base_name(*path, core::PathStyle::Windows))});
 
   std::string joined;
   for (const std::string& n : ass_template_names) joined += (joined.empty() ? "" : ", ") + n;
@@ -86,34 +88,35 @@ void App::select_ass_template() {
   _apply_template_cfg_if_any(txt);
 }
 
-void App::_toggle_template() {
-  const bool on = use_template.as_int() == 1;
-  interp.call({cmb_template_style, "configure", "-state", on ? "readonly" : "disabled"});
+void TemplateWorkflow::_toggle_template() {
+  const bool on = setting(tmpl::row("use_template")).as_int() == 1;
+  interp_.call({cmb_template_style, "configure", "-state", on ? "readonly" : "disabled"});
   if (on) _populate_from_template_style();
-  _refresh_preview_if_open();
+  refresh_preview_();
 }
 
-void App::save_current_as_template() {
-  const std::string name(subtitle::trim(style_name.text()));
+void TemplateWorkflow::save_current_as_template() {
+  const std::string name(subtitle::trim(setting(tmpl::row("style_name")).text()));
   const std::string proposed = (name.empty() ? "style" : name) + ".ass";
   const auto path =
-      dialogs->save_file("保存模板为 .ass", ".ass", proposed, {{"ASS 文件", {"*.ass"}}});
+      dialogs_.save_file("保存模板为 .ass", ".ass", proposed, {{"ASS 文件", {"*.ass"}}});
   if (!path) return;
   try {
     core::write_text(core::to_fs_path(*path), _build_full_template_text());
   } catch (const std::exception& e) {
     log(std::string("[模板] 保存失败：") + e.what());
-    dialogs->error("保存失败", e.what());
+    dialogs_.error("保存失败", e.what());
     return;
   }
   log("[模板] 已保存：" + *path);
-  dialogs->info("保存成功", "模板已保存：\n" + *path);
+  dialogs_.info("保存成功", "模板已保存：\n" + *path);
 }
 
-void App::_populate_from_template_style() {
-  if (!ass_template_block || ass_template_block->empty() || template_style_name.text().empty())
+void TemplateWorkflow::_populate_from_template_style() {
+  if (!ass_template_block || ass_template_block->empty() ||
+      setting(tmpl::row("template_style_name")).text().empty())
     return;
-  const std::string wanted(subtitle::trim(template_style_name.text()));
+  const std::string wanted(subtitle::trim(setting(tmpl::row("template_style_name")).text()));
   const auto content = find_style_content(*ass_template_block, wanted);
   if (!content || content->empty()) {
     log("[模板] 未找到样式：" + wanted);
@@ -125,11 +128,22 @@ void App::_populate_from_template_style() {
                                std::visit([&s](const auto& v) { s.set(v); }, value);
                              });
 
-  _refresh_preview_if_open();
+  refresh_preview_();
   log("[模板] 已应用样式：" + wanted);
 }
 
-void App::_try_load_default_template() {
+void TemplateWorkflow::_auto_save_default_template(const tmpl::SettingValues& values) {
+  if (values.integer(tmpl::row("auto_save_default")) != 1) return;
+  try {
+    const std::filesystem::path folder = std::filesystem::current_path() / "templates";
+    std::filesystem::create_directories(folder);
+    core::write_text(folder / "default_style.ass", full_template_text(values));
+  } catch (const std::exception& e) {
+    log(std::string("[警告] 自动保存默认模板失败：") + e.what());
+  }
+}
+
+void TemplateWorkflow::_try_load_default_template() {
   try {
     const std::filesystem::path path =
         std::filesystem::current_path() / "templates" / "default_style.ass";
@@ -141,18 +155,33 @@ void App::_try_load_default_template() {
     if (!styles.block || styles.names.empty()) return;
     ass_template_block = std::move(styles.block);
     ass_template_names = std::move(styles.names);
-    interp.call({cmb_template_style, "configure", "-values", ass_template_names});
+    interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
     _refresh_second_style_choices();
-    template_style_name.set(
-        std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
-    use_template.set(1);
-    interp.call({lbl_template, "configure", "-text", "默认模板：default_style.ass"});
+    setting(tmpl::row("template_style_name"))
+        .set(std::string_view(tmpl::preferred_template_style(txt, ass_template_names)));
+    setting(tmpl::row("use_template")).set(1);
+    interp_.call({lbl_template, "configure", "-text", "默认模板：default_style.ass"});
     _toggle_template();
     _apply_template_cfg_if_any(txt);
     log("[模板] 已自动加载默认模板 default_style.ass");
   } catch (const std::exception& e) {
     log(std::string("[模板] 加载默认模板失败：") + e.what());
   }
+}
+
+std::string TemplateWorkflow::_build_full_template_text() {
+  return full_template_text(settings_snapshot(settings_));
+}
+
+void TemplateWorkflow::_refresh_second_style_choices() {
+  // The empty first entry is the choice of no second style: the layout is
+  // then off in template mode.
+  std::vector<std::string> choices{""};
+  choices.insert(choices.end(), ass_template_names.begin(), ass_template_names.end());
+  interp_.call({cmb_bilingual_style, "configure", "-values", choices});
+  if (std::find(choices.begin(), choices.end(),
+                setting(tmpl::row("bilingual_template_style")).text()) == choices.end())
+    setting(tmpl::row("bilingual_template_style")).set("");
 }
 
 }  // namespace velmora

@@ -9,14 +9,12 @@
 #include "app/app.h"
 #include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 using Texts = std::map<std::string, std::string>;
 
@@ -52,7 +50,7 @@ class WorkflowTest : public AppTest {
   std::string velmora_template(const std::function<void(velmora::App&)>& change) {
     const Texts before = settings();
     change(*app);
-    std::string text = AppTestPeer::_build_full_template_text(*app);
+    std::string text = app->templates._build_full_template_text();
     restore(before);
     return text;
   }
@@ -61,11 +59,11 @@ class WorkflowTest : public AppTest {
     dialogs->paths.push_back(path);
     app->select_ass_template();
   }
-  void clear_log() { interp->call({app->txt_log, "delete", "1.0", "end"}); }
+  void clear_log() { interp->call({app->log_panel.txt_log, "delete", "1.0", "end"}); }
   std::string combo(const std::string& option) {
-    return interp->call({app->cmb_template_style, "cget", option});
+    return interp->call({app->templates.cmb_template_style, "cget", option});
   }
-  std::string label() { return interp->call({app->lbl_template, "cget", "-text"}); }
+  std::string label() { return interp->call({app->templates.lbl_template, "cget", "-text"}); }
   // The program ends and starts again in the same working folder.
   void restart() {
     app.reset();
@@ -92,8 +90,8 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ("其他 工具.ass", label());
   EXPECT_EQ("disabled", combo("-state"));
   EXPECT_EQ((std::vector<std::string>{"Sign", "Note"}), interp->split_list(combo("-values")));
-  EXPECT_EQ(std::vector<std::string>({"Sign", "Note"}), app->ass_template_names);
-  EXPECT_EQ(0u, app->ass_template_block->find("[V4+ Styles]\nFormat: "));
+  EXPECT_EQ(std::vector<std::string>({"Sign", "Note"}), app->templates.ass_template_names);
+  EXPECT_EQ(0u, app->templates.ass_template_block->find("[V4+ Styles]\nFormat: "));
   EXPECT_EQ(with(defaults, {{"style_name", "Sign"},     {"font_name", "Arial"},
                             {"font_size", "40"},        {"primary_hex", "#00FF00"},
                             {"alpha_primary", "0"},     {"secondary_hex", "#FFFFFF"},
@@ -109,16 +107,16 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
 
   // Choosing the other entry copies it and leaves the mode alone.
   clear_log();
-  interp->call({app->cmb_template_style, "set", "Note"});
-  interp->call({"event", "generate", app->cmb_template_style, "<<ComboboxSelected>>"});
+  interp->call({app->templates.cmb_template_style, "set", "Note"});
+  interp->call({"event", "generate", app->templates.cmb_template_style, "<<ComboboxSelected>>"});
   EXPECT_EQ("[模板] 已应用样式：Note\n", log_text());
   EXPECT_EQ("Times", app->font_name.text());
   EXPECT_EQ("1", app->italic.text());
   EXPECT_EQ("0", app->use_template.text());
 
   // Conversion keeps using the custom settings.
-  AppTestPeer::_add_input_paths(*app, {write("a.txt", "hello\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs._add_input_paths({write("a.txt", "hello\n")});
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(0);
   app->convert_all();
   app->wait_for_batch();
@@ -172,10 +170,10 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
 
   // Template mode end to end: the styles block in the header, the chosen
   // style in every event.
-  AppTestPeer::_add_input_paths(
-      *app, {write("in/a.txt", "一\n"),
-             write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs._add_input_paths(
+      {write("in/a.txt", "一\n"),
+       write("in/b.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,x, y\n")});
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   clear_log();
   app->convert_all();
   app->wait_for_batch();
@@ -183,7 +181,7 @@ TEST_F(WorkflowTest, VelmoraTemplateSwitchesTheModeOnAndConvertsWithItsStyles) {
   EXPECT_NE(std::string::npos,
             a.find("Title: Generated with Template\nScriptType: v4.00+\nCollisions: Normal\n"
                    "PlayResX: 1280\nPlayResY: 720\n"));
-  EXPECT_NE(std::string::npos, a.find(*app->ass_template_block + "\n\n[Events]\n"));
+  EXPECT_NE(std::string::npos, a.find(*app->templates.ass_template_block + "\n\n[Events]\n"));
   EXPECT_TRUE(a.ends_with("Dialogue: 0,0:00:01.00,0:00:03.50,主样式,,0,0,0,,一\n")) << a;
   EXPECT_TRUE(
       read("out/b.ass").ends_with("Dialogue: 0,0:00:01.00,0:00:02.00,主样式,,0,0,0,,x, y\n"));
@@ -259,8 +257,8 @@ TEST_F(WorkflowTest, ALoadedTemplateDecidesStyleAndResolution) {
         c.logs_resolution,
         log_text().find("[模板] 模板未带参数行，已采用其分辨率：1280x720\n") != std::string::npos)
         << log_text();
-    app->input_files = {srt};
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
+    app->inputs.input_files = {srt};
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "win");
     app->convert_all();
     app->wait_for_batch();
     const std::string window = read("win/e.ass");
@@ -346,9 +344,9 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
     SCOPED_TRACE(c.note);
     restore(defaults);
     clear_log();
-    app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
+    app->templates.ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) + c.lines;
     app->template_style_name.set(c.combo_text);
-    AppTestPeer::_populate_from_template_style(*app);
+    app->templates._populate_from_template_style();
     EXPECT_EQ(with(defaults, c.changes), with(settings(), {{"template_style_name", ""}}));
     const std::string wanted(velmora::subtitle::trim(c.combo_text));
     EXPECT_EQ((c.changes.empty() ? "[模板] 未找到样式：" : "[模板] 已应用样式：") + wanted + "\n",
@@ -358,27 +356,27 @@ TEST_F(WorkflowTest, StyleLineFieldsAreCopiedByTheirRules) {
   // Nothing to copy from: no block, or no style name.
   clear_log();
   app->template_style_name.set("");
-  AppTestPeer::_populate_from_template_style(*app);
-  app->ass_template_block.reset();
+  app->templates._populate_from_template_style();
+  app->templates.ass_template_block.reset();
   app->template_style_name.set("Dup");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("", log_text());
 }
 
 // One rounding rule: a template style of size 36.5 gives 37 whether the
 // window takes it as its style or previews it as the second-language style.
 TEST_F(WorkflowTest, AHalfSizeRoundsUpAsTheStyleAndAsTheSecondStyle) {
-  app->ass_template_block =
+  app->templates.ass_template_block =
       "[V4+ Styles]\n" + std::string(kFormat) + "Style: Half,Arial,36.5,&H4000FF00\n";
-  app->ass_template_names = {"Half"};
+  app->templates.ass_template_names = {"Half"};
   app->template_style_name.set("Half");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("37", app->font_size.text());
 
   app->use_template.set(1);
   app->bilingual_enabled.set(1);
   app->bilingual_template_style.set("Half");
-  const auto second = AppTestPeer::_preview_second_style(*app);
+  const auto second = app->preview._preview_second_style();
   ASSERT_TRUE(second);
   EXPECT_EQ(37, second->font_size);
   EXPECT_EQ("Arial", second->font_name);
@@ -397,15 +395,15 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   EXPECT_EQ("提示", dialogs->calls[1].title);
   EXPECT_EQ("未能在该 ASS 中找到 [V4+ Styles] 样式段。", dialogs->calls[1].text);
   EXPECT_EQ("未找到样式", label());
-  EXPECT_FALSE(app->ass_template_block);
-  EXPECT_TRUE(app->ass_template_names.empty());
+  EXPECT_FALSE(app->templates.ass_template_block);
+  EXPECT_TRUE(app->templates.ass_template_names.empty());
   EXPECT_EQ("", combo("-values"));
   EXPECT_EQ("", app->template_style_name.text());
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("", log_text());
 
-  AppTestPeer::_add_input_paths(*app, {write("a.txt", "x\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs._add_input_paths({write("a.txt", "x\n")});
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->convert_all();
   app->wait_for_batch();
   EXPECT_EQ("已勾选模板，但未正确选择 ASS 模板和样式名。", dialogs->calls.back().text);
@@ -438,13 +436,14 @@ TEST_F(WorkflowTest, UnreadableTemplateEscapesTheCommandBeforeAnythingChanges) {
 // settings as the colours they are, so the next custom-style conversion
 // writes them instead of stopping.
 TEST_F(WorkflowTest, ColoursClosedWithAmpersandConvertAgain) {
-  app->ass_template_block = "[V4+ Styles]\n" + std::string(kFormat) +
-                            "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
-                            "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
+  app->templates.ass_template_block =
+      "[V4+ Styles]\n" + std::string(kFormat) +
+      "Style: Amp,Arial,40,&H00FFFFFF&,&H000000FF&,&H00101010&,&H80000000&,0,"
+      "0,0,0,100,100,0,0,1,2,1,2,10,10,10,1\n";
   app->template_style_name.set("Amp");
-  AppTestPeer::_populate_from_template_style(*app);
+  app->templates._populate_from_template_style();
   EXPECT_EQ("#FFFFFF", app->primary_hex.text());
-  const std::string text = AppTestPeer::_build_full_template_text(*app);
+  const std::string text = app->templates._build_full_template_text();
   EXPECT_NE(std::string::npos,
             text.find("Style: Amp,Arial,40,&H00FFFFFF,&H000000FF,&H00101010,&H80000000,"))
       << text;
@@ -485,7 +484,7 @@ TEST_F(WorkflowTest, UnreadableColourStopsTheCopyThere) {
   const std::string start = log_text();
   EXPECT_EQ(0u, start.find("[模板] 加载默认模板失败：")) << start;
   EXPECT_EQ(1, std::count(start.begin(), start.end(), '\n')) << start;
-  EXPECT_TRUE(app->ass_template_block);
+  EXPECT_TRUE(app->templates.ass_template_block);
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("默认模板：default_style.ass", label());
   EXPECT_EQ("1920", app->playresx.text());  // the settings line was never reached
@@ -510,10 +509,10 @@ TEST_F(WorkflowTest, SavingProposesANameAndWritesTheTemplateText) {
   EXPECT_EQ("保存成功", dialogs->calls[1].title);
   EXPECT_EQ("模板已保存：\n" + path, dialogs->calls[1].text);
   EXPECT_EQ("[模板] 已保存：" + path + "\n", log_text());
-  EXPECT_EQ(AppTestPeer::_build_full_template_text(*app), read(path));
+  EXPECT_EQ(app->templates._build_full_template_text(), read(path));
   EXPECT_NE(std::string::npos, read(path).find("\nStyle: Default,"));
   // Saving loads nothing and switches nothing.
-  EXPECT_FALSE(app->ass_template_block);
+  EXPECT_FALSE(app->templates.ass_template_block);
   EXPECT_EQ("0", app->use_template.text());
   EXPECT_EQ("未选择", label());
 
@@ -555,7 +554,7 @@ TEST_F(WorkflowTest, DefaultTemplateAtStartUp) {
   restart();
   EXPECT_EQ("", log_text());
   EXPECT_EQ("0", app->use_template.text());
-  EXPECT_FALSE(app->ass_template_block);
+  EXPECT_FALSE(app->templates.ass_template_block);
 
   // One without a settings line still switches the mode on.
   write("templates/default_style.ass", kPlainTemplate);
@@ -605,8 +604,8 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
       write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好，世界，这是一条长字幕\n\n"),
       write("in/c.ass", "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Old,,0,0,0,,kept\n")};
   auto convert = [&] {
-    AppTestPeer::_add_input_paths(*app, inputs);
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+    app->inputs._add_input_paths(inputs);
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
     app->convert_all();
     app->wait_for_batch();
     std::map<std::string, std::string> out;
@@ -645,8 +644,8 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
                                 "2\n00:00:03,000 --> 00:00:04,000\nSpoons.\n\n"
                                 "3\n00:00:03,000 --> 00:00:04,000\n汤匙\n");
   const auto convert = [&](const std::string& folder) {
-    app->input_files = {srt};
-    app->output_dir = velmora::core::from_fs_path(fs::current_path() / folder);
+    app->inputs.input_files = {srt};
+    app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / folder);
     app->convert_all();
     app->wait_for_batch();
     return read(folder + "/b.ass");
@@ -663,11 +662,11 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   EXPECT_NE(std::string::npos, doc.find(",Default,,0,0,0,,汤匙\\N{\\rDefault_2}Spoons.\n"));
 
   const std::string tpl = write("t/plain.ass", kPlainTemplate);
-  EXPECT_EQ("{}", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("{}", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
   choose(tpl);
   app->use_template.set(1);
-  EXPECT_EQ("{} Sign Note", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
-  EXPECT_EQ("readonly", interp->call({app->cmb_bilingual_style, "cget", "-state"}));
+  EXPECT_EQ("{} Sign Note", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("readonly", interp->call({app->templates.cmb_bilingual_style, "cget", "-state"}));
   app->template_style_name.set("Sign");
   app->bilingual_template_style.set("Note");
   doc = convert("template");
@@ -682,7 +681,7 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   app->bilingual_template_style.set("Note");
   choose(write("t/other.ass", std::string("[V4+ Styles]\n") + kFormat + "Style: Top,Arial,40\n"));
   EXPECT_EQ("", app->bilingual_template_style.text());
-  EXPECT_EQ("{} Top", interp->call({app->cmb_bilingual_style, "cget", "-values"}));
+  EXPECT_EQ("{} Top", interp->call({app->templates.cmb_bilingual_style, "cget", "-values"}));
 }
 
 // A custom-style conversion with the layout on saves the default template;
@@ -691,8 +690,8 @@ TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
   const std::string srt = write("in/b.srt", "1\n00:00:01,000 --> 00:00:02,000\n你好\nHello\n");
   app->bilingual_enabled.set(1);
   app->bilingual_size_pct.set(70);
-  app->input_files = {srt};
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
+  app->inputs.input_files = {srt};
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "first");
   app->convert_all();
   app->wait_for_batch();
   const std::string first = read("first/b.ass");
@@ -702,8 +701,8 @@ TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
   EXPECT_EQ("1", app->use_template.text());
   EXPECT_EQ("Default_2", app->bilingual_template_style.text());
   EXPECT_EQ("70", app->bilingual_size_pct.text());
-  app->input_files = {srt};
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
+  app->inputs.input_files = {srt};
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "second");
   app->convert_all();
   app->wait_for_batch();
   const std::string second = read("second/b.ass");

@@ -66,8 +66,9 @@ class WinDropTest : public AppTest {
 
 TEST_F(WinDropTest, EveryTargetAcceptsFilesAndTheHintSaysSo) {
   EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
-            interp->get_var(app->drop_hint_var));
-  for (const std::string& w : {app->lst_inputs, app->list_wrap, app->lbl_drop_hint})
+            interp->get_var(app->inputs.drop_hint_var));
+  for (const std::string& w :
+       {app->inputs.lst_inputs, app->inputs.list_wrap, app->inputs.lbl_drop_hint})
     EXPECT_TRUE(GetWindowLongPtrW(hwnd_of(w), GWL_EXSTYLE) & WS_EX_ACCEPTFILES) << w;
 }
 
@@ -77,27 +78,28 @@ TEST_F(WinDropTest, DroppedFilesAndFoldersReachTheInputList) {
   touch("my show/第 2 集.srt");
   touch("my show/notes.doc");
   // The folder first, then one of its own files: one duplicate.
-  drop_on(app->lst_inputs, {folder, inside});
-  EXPECT_EQ(2u, app->input_files.size());
-  EXPECT_EQ(inside, app->input_files.at(0));
+  drop_on(app->inputs.lst_inputs, {folder, inside});
+  EXPECT_EQ(2u, app->inputs.input_files.size());
+  EXPECT_EQ(inside, app->inputs.input_files.at(0));
   EXPECT_EQ("[拖入] 已加入 2 个文件\n[拖入] 已跳过 1 个重复文件\n", log_text());
 
   // Braces, brackets, dollars and the backslashes of the path arrive as they
   // are.
   const std::string odd = touch("x [1] {$y}.txt");
-  drop_on(app->list_wrap, {odd});
+  drop_on(app->inputs.list_wrap, {odd});
   const std::string upper = touch("Z.ASS");
-  drop_on(app->lbl_drop_hint, {upper, inside});
-  ASSERT_EQ(4u, app->input_files.size());
-  EXPECT_EQ(odd, app->input_files.at(2));
-  EXPECT_EQ(upper, app->input_files.at(3));
-  EXPECT_NE(std::string::npos, app->input_files.at(2).find("\\x [1] {$y}.txt"));
-  EXPECT_EQ(app->input_files, interp->split_list(interp->call({app->lst_inputs, "get", 0, "end"})));
+  drop_on(app->inputs.lbl_drop_hint, {upper, inside});
+  ASSERT_EQ(4u, app->inputs.input_files.size());
+  EXPECT_EQ(odd, app->inputs.input_files.at(2));
+  EXPECT_EQ(upper, app->inputs.input_files.at(3));
+  EXPECT_NE(std::string::npos, app->inputs.input_files.at(2).find("\\x [1] {$y}.txt"));
+  EXPECT_EQ(app->inputs.input_files,
+            interp->split_list(interp->call({app->inputs.lst_inputs, "get", 0, "end"})));
 }
 
 TEST_F(WinDropTest, DroppingOnlyUnsupportedFilesChangesNothing) {
-  drop_on(app->lst_inputs, {touch("movie.mkv")});
-  EXPECT_TRUE(app->input_files.empty());
+  drop_on(app->inputs.lst_inputs, {touch("movie.mkv")});
+  EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_EQ("", log_text());
 }
 

@@ -1,7 +1,6 @@
 // The window on the screen it gets: its size, the scrolling areas, the keys.
 // scripts/test runs the fit tests on three screens (CMakeLists.txt).
 #include <gtest/gtest.h>
-
 #include <tk.h>
 
 #include <climits>
@@ -54,8 +53,8 @@ class WindowFitTest : public LateAppTest {
   }
 };
 
-const char* const kScrolledAreas[] = {".top", ".panel", ".txt_frame", ".wrap_frame", ".bilingual",
-                                      ".tpl"};
+const char* const kScrolledAreas[] = {".top",        ".panel",     ".txt_frame",
+                                      ".wrap_frame", ".bilingual", ".tpl"};
 
 TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   const Rect screen{0, 0, number({"winfo", "screenwidth", "."}),
@@ -77,9 +76,9 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   const Rect convert = rect(".ops.convert");
   EXPECT_EQ("开始转换", interp->call({".ops.convert", "cget", "-text"}));
   EXPECT_TRUE(inside(convert, window));
-  EXPECT_TRUE(inside(rect(app->txt_log), window));
+  EXPECT_TRUE(inside(rect(app->log_panel.txt_log), window));
   const int line = number({"font", "metrics", "TkFixedFont", "-linespace"});
-  EXPECT_GE(number({"winfo", "height", app->txt_log}), 8 * line);
+  EXPECT_GE(number({"winfo", "height", app->log_panel.txt_log}), 8 * line);
 
   // Which case this screen is, when scripts/test says.
   const char* expect = std::getenv("VELMORA_EXPECT_SCROLL");
@@ -94,7 +93,8 @@ TEST_F(WindowFitTest, WindowTakesAtMostTheScreenAndEveryAreaCanBeReached) {
   for (const char* area : kScrolledAreas) {
     SCOPED_TRACE(area);
     for (int i = 0; i < 200 && rect(area).bottom > view.bottom; ++i) wheel_down();
-    EXPECT_TRUE(inside(rect(area), view) || rect(area).bottom - rect(area).top > view.bottom - view.top);
+    EXPECT_TRUE(inside(rect(area), view) ||
+                rect(area).bottom - rect(area).top > view.bottom - view.top);
     EXPECT_LE(rect(area).top, view.bottom);
   }
   EXPECT_TRUE(inside(rect(".tpl"), view));
@@ -132,7 +132,8 @@ TEST_F(WindowFitTest, WheelOverASpinBoxScrollsOnlyWhenTheAreasDoNotFit) {
 // A desktop with a panel above and a dock below: the window manager states
 // the rest as its work area, and the window keeps inside it.
 TEST_F(LateAppTest, WindowKeepsToTheWorkAreaOfTheWindowManager) {
-  if (!std::getenv("VELMORA_EXPECT_SCROLL")) GTEST_SKIP() << "changes the whole display: own Xvfb only";
+  if (!std::getenv("VELMORA_EXPECT_SCROLL"))
+    GTEST_SKIP() << "changes the whole display: own Xvfb only";
   Display* display = Tk_Display(Tk_MainWindow(interp->get()));
   const Window root = DefaultRootWindow(display);
   const Atom atom = XInternAtom(display, "_NET_WORKAREA", False);
@@ -158,7 +159,7 @@ TEST_F(LateAppTest, WindowKeepsToTheWorkAreaOfTheWindowManager) {
 class KeysTest : public AppTest {
  protected:
   std::vector<std::string> listed() {
-    return interp->split_list(interp->call({app->lst_inputs, "get", 0, "end"}));
+    return interp->split_list(interp->call({app->inputs.lst_inputs, "get", 0, "end"}));
   }
   void key(const std::string& widget, const std::string& event) {
     interp->call({"focus", "-force", widget});
@@ -171,41 +172,41 @@ class KeysTest : public AppTest {
 TEST_F(KeysTest, DeleteSelectAllReturnAndOpen) {
   const std::string a = write("a.srt", "1\n"), b = write("b.srt", "1\n"), c = write("c.txt", "x\n");
   app->open_inputs({a, b, c});
-  interp->call({app->lst_inputs, "selection", "set", 1});
+  interp->call({app->inputs.lst_inputs, "selection", "set", 1});
 
   // Return in the list changes nothing and logs nothing.
   const std::string log_before = log_text();
-  key(app->lst_inputs, "<Return>");
-  EXPECT_EQ((std::vector<std::string>{a, b, c}), app->input_files);
+  key(app->inputs.lst_inputs, "<Return>");
+  EXPECT_EQ((std::vector<std::string>{a, b, c}), app->inputs.input_files);
   EXPECT_EQ(log_before, log_text());
 
   // Delete removes the selection, as "移除选中".
-  key(app->lst_inputs, "<Delete>");
-  EXPECT_EQ((std::vector<std::string>{a, c}), app->input_files);
-  EXPECT_EQ(app->input_files, listed());
+  key(app->inputs.lst_inputs, "<Delete>");
+  EXPECT_EQ((std::vector<std::string>{a, c}), app->inputs.input_files);
+  EXPECT_EQ(app->inputs.input_files, listed());
 
   // Ctrl+A selects every entry; Delete then empties the list.
-  key(app->lst_inputs, "<Control-a>");
-  EXPECT_EQ("0 1", interp->call({app->lst_inputs, "curselection"}));
-  key(app->lst_inputs, "<Delete>");
-  EXPECT_TRUE(app->input_files.empty());
+  key(app->inputs.lst_inputs, "<Control-a>");
+  EXPECT_EQ("0 1", interp->call({app->inputs.lst_inputs, "curselection"}));
+  key(app->inputs.lst_inputs, "<Delete>");
+  EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_TRUE(listed().empty());
 
   // Delete in a text field deletes text there, not entries.
   app->open_inputs({a});
-  interp->call({app->lst_inputs, "selection", "set", 0});
+  interp->call({app->inputs.lst_inputs, "selection", "set", 0});
   app->style_name.set("Defaultx");
   interp->call({".panel.style_name", "icursor", 7});
   key(".panel.style_name", "<Delete>");
   EXPECT_EQ("Default", app->style_name.text());
-  EXPECT_EQ(std::vector<std::string>{a}, app->input_files);
+  EXPECT_EQ(std::vector<std::string>{a}, app->inputs.input_files);
 
   // Ctrl+O from anywhere in the window asks for files, as "添加文件".
   dialogs->path_lists.push_back({b});
   key(".panel.style_name", "<Control-o>");
   ASSERT_EQ(1u, dialogs->calls.size());
   EXPECT_EQ("open_files", dialogs->calls[0].kind);
-  EXPECT_EQ((std::vector<std::string>{a, b}), app->input_files);
+  EXPECT_EQ((std::vector<std::string>{a, b}), app->inputs.input_files);
 }
 
 TEST_F(AppTest, WindowCarriesTheIcon) {

@@ -11,14 +11,12 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/gui_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using velmora::testing_support::AppTest;
-using velmora::testing_support::AppTestPeer;
 
 // Files may grow only to a few hundred bytes while it lives, as on a disk
 // that is almost full. Every GUI test runs in a process of its own.
@@ -45,9 +43,8 @@ using WriteFaultTest = AppTest;
 TEST_F(WriteFaultTest, FullDiskKeepsTheDefaultTemplateAndOldOutputs) {
   const std::string old_template = write("templates/default_style.ass", "old template\n");
   const std::string old_output = write("out/a.ass", "old output\n");
-  AppTestPeer::_add_input_paths(*app,
-                                {write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n")});
-  app->output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
+  app->inputs._add_input_paths({write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nhello\n")});
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "out");
   app->auto_save_default.set(1);
   app->use_template.set(0);
   {

@@ -13,7 +13,6 @@
 #include "cli/convert_cli.h"
 #include "core/input_paths.h"
 #include "core/report.h"
-#include "testing/app_peer.h"
 #include "testing/scripted_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -40,25 +39,27 @@ void BM_WindowBatch(benchmark::State& state) {
   auto* calls = &dialogs->calls;
   velmora::App app(interp, std::move(dialogs));
   app.auto_save_default.set(0);
-  velmora::testing_support::AppTestPeer::_add_input_paths(app, {corpus()}, "文件夹");
+  app.inputs._add_input_paths({corpus()}, "文件夹");
   const fs::path out = fresh_output("velmora-bench-window-batch");
-  app.output_dir = velmora::core::from_fs_path(out);
+  app.inputs.output_dir = velmora::core::from_fs_path(out);
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(out);
-    interp.call({app.txt_log, "delete", "1.0", "end"});
+    interp.call({app.log_panel.txt_log, "delete", "1.0", "end"});
     interp.update_idletasks();
     calls->clear();
     state.ResumeTiming();
     app.convert_all();
     app.wait_for_batch();
     state.PauseTiming();
-    if (calls->empty() || calls->back().text != velmora::core::summary_line(
-                                                    static_cast<int>(app.input_files.size()), 0))
+    if (calls->empty() ||
+        calls->back().text !=
+            velmora::core::summary_line(static_cast<int>(app.inputs.input_files.size()), 0))
       state.SkipWithError("not every file converted");
     state.ResumeTiming();
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<long long>(app.input_files.size()));
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<long long>(app.inputs.input_files.size()));
 }
 BENCHMARK(BM_WindowBatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "core/input_paths.h"
-#include "testing/app_peer.h"
 #include "testing/scripted_dialogs.h"
 
 namespace fs = std::filesystem;
@@ -37,10 +36,9 @@ void BM_AddFolderTree(benchmark::State& state) {
   interp.init_tk();
   velmora::App app(interp, std::make_unique<velmora::testing_support::ScriptedDialogs>());
   for (auto _ : state) {
-    velmora::testing_support::AppTestPeer::_add_input_paths(
-        app, {velmora::core::from_fs_path(root)}, "文件夹");
+    app.inputs._add_input_paths({velmora::core::from_fs_path(root)}, "文件夹");
     state.PauseTiming();
-    if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
+    if (app.inputs.input_files.size() != 20000) state.SkipWithError("wrong count");
     app.clear_inputs();
     state.ResumeTiming();
   }
@@ -59,15 +57,14 @@ void BM_RemoveSelection(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     app.clear_inputs();
-    velmora::testing_support::AppTestPeer::_add_input_paths(
-        app, {velmora::core::from_fs_path(root)}, "文件夹");
-    if (app.input_files.size() != 20000) state.SkipWithError("wrong count");
+    app.inputs._add_input_paths({velmora::core::from_fs_path(root)}, "文件夹");
+    if (app.inputs.input_files.size() != 20000) state.SkipWithError("wrong count");
     for (long long i = 0; i < 20000; i += step)
-      interp.call({app.lst_inputs, "selection", "set", i});
+      interp.call({app.inputs.lst_inputs, "selection", "set", i});
     state.ResumeTiming();
     app.remove_selected_inputs();
     state.PauseTiming();
-    if (app.input_files.size() != static_cast<size_t>(20000 - 20000 / step))
+    if (app.inputs.input_files.size() != static_cast<size_t>(20000 - 20000 / step))
       state.SkipWithError("wrong count left");
     state.ResumeTiming();
   }

@@ -10,7 +10,6 @@
 #include "app/app.h"
 #include "app/template_settings.h"
 #include "template/settings_line.h"
-#include "testing/app_peer.h"
 #include "tk/interp.h"
 
 namespace {
@@ -89,7 +88,7 @@ void BM_ApplySettingsLineWithPreview(benchmark::State& state) {
   const velmora::tmpl::Mapping lines[2] = {line(false), line(true)};
   size_t n = 0;
   for (auto _ : state) {
-    velmora::apply_tkcfg_to_gui(*f.app, lines[n++ % 2]);
+    velmora::apply_tkcfg_to_gui(f.app->settings, lines[n++ % 2]);
     f.interp.update_idletasks();
   }
   state.SetItemsProcessed(state.iterations() * 34);
@@ -100,9 +99,9 @@ BENCHMARK(BM_ApplySettingsLineWithPreview)->Unit(benchmark::kMillisecond);
 // style 3 (which measures the text once more).
 void BM_OneRedraw(benchmark::State& state) {
   Fixture& f = fixture();
-  velmora::apply_tkcfg_to_gui(*f.app, line(false));
+  velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) ? "3" : "1");
-  for (auto _ : state) velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
+  for (auto _ : state) f.app->preview._refresh_preview_if_open();
   f.interp.update_idletasks();
 }
 BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -114,20 +113,20 @@ BENCHMARK(BM_OneRedraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // miss.
 void BM_ExactRedraw(benchmark::State& state) {
   Fixture& f = fixture();
-  velmora::apply_tkcfg_to_gui(*f.app, line(false));
+  velmora::apply_tkcfg_to_gui(f.app->settings, line(false));
   f.app->borderstyle.set(state.range(0) == 1 ? "3" : "1");
-  f.app->preview_exact.set(1);
+  f.app->preview.preview_exact.set(1);
   f.interp.update_idletasks();
   long long n = 0;
   for (auto _ : state) {
     if (state.range(0) == 2) {
       f.app->scalex.set(50 + n++ % 200);  // the watcher redraws
     } else {
-      velmora::testing_support::AppTestPeer::_refresh_preview_if_open(*f.app);
+      f.app->preview._refresh_preview_if_open();
     }
     f.interp.update_idletasks();
   }
-  f.app->preview_exact.set(0);
+  f.app->preview.preview_exact.set(0);
 }
 BENCHMARK(BM_ExactRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

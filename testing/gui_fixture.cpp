@@ -1,7 +1,7 @@
 #include "testing/gui_fixture.h"
 
-#include "core/input_paths.h"
 #include "core/files.h"
+#include "core/input_paths.h"
 #include "testing/files.h"
 
 namespace velmora::testing_support {
@@ -50,6 +50,8 @@ std::string AppTest::read(const std::filesystem::path& path) {
   return text;
 }
 
-std::string AppTest::log_text() { return interp->call({app->txt_log, "get", "1.0", "end-1c"}); }
+std::string AppTest::log_text() {
+  return interp->call({app->log_panel.txt_log, "get", "1.0", "end-1c"});
+}
 
 }  // namespace velmora::testing_support

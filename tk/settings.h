@@ -77,8 +77,11 @@ std::array<Setting, sizeof...(I)> settings_from_rows(std::index_sequence<I...>) 
 
 }  // namespace detail
 
+/// One setting per row of the settings table, in its order.
+using SettingArray = std::array<Setting, tmpl::SETTINGS.size()>;
+
 /// One setting per row of the settings table, in its order, not yet attached.
-inline std::array<Setting, tmpl::SETTINGS.size()> settings_from_table() {
+inline SettingArray settings_from_table() {
   return detail::settings_from_rows(std::make_index_sequence<tmpl::SETTINGS.size()>());
 }
 
