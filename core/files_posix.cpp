@@ -1,7 +1,6 @@
 // core/files.h on POSIX systems: file descriptors, so that a pipe is refused
 // without waiting and a temporary file is made exclusively.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,29 +19,14 @@ using files_detail::fail;
 const std::string_view kNativeLineEnd = "\n";
 const PathStyle kNativePathStyle = PathStyle::Posix;
 
-namespace {
-
-// Large buffers go into huge pages where the system offers them: each small
-// page of fresh memory costs a fault on its first touch, which for a film's
-// subtitles took longer than reading them.
+// Whole huge pages, so that the hint below covers all of a large input.
 constexpr size_t kHugePage = size_t{2} << 20;
-
-void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
-#if defined(MADV_HUGEPAGE)
-  if (size < 2 * kHugePage) return;
-  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
-  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-}  // namespace
 
 char* files_detail::allocate_large(size_t n, size_t& capacity) {
   if (n < 2 * kHugePage) return nullptr;
   capacity = (n + kHugePage - 1) / kHugePage * kHugePage;
   char* p = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
-  if (p) advise_huge_pages(p, capacity);
+  if (p) subtitle::advise_huge_pages(p, capacity);
   return p;
 }
 

@@ -65,20 +65,6 @@ bool strict_utf8(std::string& bytes) {
   return true;
 }
 
-// Large buffers go into huge pages where the system offers them: each small
-// page of fresh memory costs a fault on its first touch, which for a film's
-// subtitles took longer than reading them.
-constexpr size_t kHugePage = size_t{2} << 20;
-
-void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
-#if defined(MADV_HUGEPAGE)
-  if (size < 2 * kHugePage) return;
-  const auto first = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
-  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
-  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -292,6 +278,17 @@ DecodedText decode_not_utf8(std::string_view view) {
 }
 
 }  // namespace
+
+void advise_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr size_t kHugePage = size_t{2} << 20;
+  if (size < 2 * kHugePage) return;
+  const auto first =
+      (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) / kHugePage * kHugePage;
+  const auto last = (reinterpret_cast<std::uintptr_t>(data) + size) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 DecodedText decode_bytes(std::string_view bytes) { return decode_in_place(std::string(bytes)); }
 

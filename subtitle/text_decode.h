@@ -56,4 +56,9 @@ struct TextView {
 /// bytes when they are UTF-8 already. The result may point into `bytes`.
 TextView decode_view(std::string_view bytes, std::string_view encoding = {});
 
+/// Asks the system to back a large buffer with huge pages where it offers
+/// them: each small page of fresh memory costs a fault on its first touch,
+/// which for a film's subtitles took longer than reading them. A hint only.
+void advise_huge_pages(char* data, size_t size);
+
 }  // namespace velmora::subtitle
