@@ -347,7 +347,7 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
 // "停止" lets the files in progress finish: every output there is whole, the
 // others are not there, and the log and the box say which is which.
 TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
-  const std::vector<std::string> files = inputs(200, 10);
+  const std::vector<std::string> files = inputs(400, 10);
   choose(files);
   app->auto_save_default.set(0);
   app->convert_all();
@@ -355,9 +355,10 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
   fs::rename("out", "full");
 
   interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
+  // Pressed once the workers have written file 15, whatever the log shows
+  // by then: under Wine the window takes results in well behind them.
   every_5_ms([&] {
-    if (std::stoi(interp->call({app->batch.progress_bar, "cget", "-value"})) >= 15 &&
-        state(app->batch.btn_stop) == "normal")
+    if (fs::exists(fs::path("out") / "15.ass") && state(app->batch.btn_stop) == "normal")
       interp->call({app->batch.btn_stop, "invoke"});
   });
   app->convert_all();
@@ -377,12 +378,13 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
     expected += "[完成] " + files[i] + " -> " + app->inputs.output_dir + kSep + name + "\n";
   }
   EXPECT_EQ(expected, log_text());
-  EXPECT_GE(converted, 15);
-  ASSERT_LT(converted, 200) << "the stop came after the last file had begun";
+  // Files 0 to 15 had all begun, so all of them were finished.
+  EXPECT_GE(converted, 16);
+  ASSERT_LT(converted, 400) << "the stop came after the last file had begun";
   EXPECT_EQ("info|已停止|转换已停止：成功 " + std::to_string(converted) + "，失败 0，未转换 " +
-                std::to_string(200 - converted),
+                std::to_string(400 - converted),
             boxes().back());
-  EXPECT_EQ("已完成 " + std::to_string(converted) + " / 200", progress());
+  EXPECT_EQ("已完成 " + std::to_string(converted) + " / 400", progress());
   EXPECT_EQ("normal", state(app->batch.btn_convert));
   EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
