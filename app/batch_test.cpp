@@ -389,6 +389,32 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
   EXPECT_EQ("disabled", state(app->batch.btn_stop));
 }
 
+// The list a batch took stays as it is until the batch ends: a drop, Ctrl+O
+// and the Delete key reach no control that is locked, so they are ignored.
+TEST_F(BatchInTheBackground, TheListCannotChangeUnderARunningBatch) {
+  const std::vector<std::string> files = inputs(20, 2);
+  choose(files);
+  app->auto_save_default.set(0);
+  const std::string extra = write("extra/late.srt", kSrt);
+  // As a drop delivers it: a Tcl list of paths.
+  const std::string dropped = interp->call({"list", extra});
+  const size_t boxes_before = dialogs->calls.size();
+  dialogs->path_lists.push_back({extra});
+  app->convert_all();
+  interp->call({app->inputs.lst_inputs, "selection", "set", 0, "end"});
+  app->inputs._on_drop_files(dropped);
+  app->inputs.select_input_files();
+  app->inputs.remove_selected_inputs();
+  EXPECT_EQ(files, app->inputs.input_files);
+  EXPECT_EQ(boxes_before, dialogs->calls.size()) << "no file dialog while the batch runs";
+  EXPECT_EQ(std::to_string(files.size()), interp->call({app->inputs.lst_inputs, "index", "end"}));
+  app->wait_for_batch();
+  EXPECT_EQ("info|完成|转换完成：成功 20，失败 0", boxes().back());
+
+  app->inputs._on_drop_files(dropped);  // after the batch, as usual
+  EXPECT_EQ(files.size() + 1, app->inputs.input_files.size());
+}
+
 // Closing the window mid-batch ends the program cleanly: the files in
 // progress are finished whole.
 TEST_F(BatchInTheBackground, TheAppGoingAwayMidBatchLeavesWholeFiles) {
