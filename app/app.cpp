@@ -77,6 +77,12 @@ void App::convert_all() {
     log("[字体] 当前已选择外部字体：" + font_path + "（导出将写入字体名：" +
         values.text(tmpl::row("font_name")) + "）");
 
+  // A forced encoding outlives the batch it was chosen for (the default
+  // template keeps it): say so, as a file read in the wrong one would still
+  // convert.
+  if (!job.encoding.empty())
+    log("[编码] 已指定输入编码 " + job.encoding + "，全部输入按此编码读取");
+
   batch.start(inputs.input_files, inputs.output_dir, std::move(job));
 }
 

@@ -98,6 +98,7 @@ class App {
   Setting& bilingual_size_pct = settings[tmpl::index_of("bilingual_size_pct")];
   Setting& bilingual_color_hex = settings[tmpl::index_of("bilingual_color_hex")];
   Setting& bilingual_template_style = settings[tmpl::index_of("bilingual_template_style")];
+  Setting& input_encoding = settings[tmpl::index_of("input_encoding")];
   Setting& use_template = settings[tmpl::index_of("use_template")];
   Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
   Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];
@@ -131,6 +132,7 @@ class App {
 
   // Controls that other parts of the program touch.
   const std::string cmb_font = ".panel.cmb_font";
+  const std::string cmb_input_encoding = ".top.encoding.cmb";
   const std::string cmb_bilingual_font = ".bilingual.cmb_font";
   /// The viewport of the areas above the buttons, and the part below it.
   const std::string scroll_view = ".scroll";

@@ -52,6 +52,7 @@ TEST_F(AppTest, StartsWithEveryDefault) {
       {"bilingual_size_pct", "65"},
       {"bilingual_color_hex", ""},
       {"bilingual_template_style", ""},
+      {"input_encoding", "自动检测"},
       {"use_template", "0"},
       {"template_style_name", ""},
       {"auto_save_default", "1"},
@@ -78,7 +79,7 @@ TEST_F(AppTest, StartsWithEveryDefault) {
 TEST_F(AppTest, KindsOfTheSettings) {
   std::map<velmora::Kind, int> count;
   for (auto* s : app->all_settings()) ++count[s->kind()];
-  EXPECT_EQ(12, count[velmora::Kind::Text]);
+  EXPECT_EQ(13, count[velmora::Kind::Text]);
   EXPECT_EQ(23, count[velmora::Kind::Integer]);
   EXPECT_EQ(8, count[velmora::Kind::Real]);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,43 @@ TEST_F(BatchTest, WrappingAppliesToTxtAndSrtOnly) {
   EXPECT_EQ(std::string::npos, out("v.ass").find("\\N"));
 }
 
+// The name chosen in "输入编码" reads every input, whatever its bytes look
+// like; one that is not valid in it fails as with velmora-convert.
+TEST_F(BatchTest, TheChosenInputEncodingReadsEveryInput) {
+  const std::string txt = write("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\n");  // Привет, windows-1251
+  choose({txt});
+  app->auto_save_default.set(0);
+  const std::string done = "[完成] " + txt + " -> " + app->inputs.output_dir + kSep + "ru.ass\n";
+  const struct {
+    const char* choice;
+    std::string log;
+    const char* text;  // of the output's event, when it converts
+  } cases[] = {
+      {"windows-1251", done, "Привет"},
+      {"KOI8-R", done, "оПХБЕР"},  // the same bytes as KOI8-R reads them
+      {"UTF-8", "[失败] " + txt + ": 按 UTF-8 编码无法读取：第 1 个字节起不是有效的 UTF-8 文本\n",
+       nullptr},
+  };
+  const std::string cmb = app->cmb_input_encoding;
+  const auto names = interp->split_list(interp->call({cmb, "cget", "-values"}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    fs::remove_all("out");
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
+    interp->call({cmb, "current", std::find(names.begin(), names.end(), c.choice) - names.begin()});
+    interp->call({"event", "generate", cmb, "<<ComboboxSelected>>"});
+    EXPECT_EQ(c.choice, app->input_encoding.text());
+    app->convert_all();
+    app->wait_for_batch();
+    EXPECT_EQ("[编码] 已指定输入编码 " + std::string(c.choice) + "，全部输入按此编码读取\n" + c.log,
+              log_text());
+    if (c.text)
+      EXPECT_TRUE(out("ru.ass").ends_with(",Default,,0,0,0,," + std::string(c.text) + "\n"));
+    else
+      EXPECT_FALSE(fs::exists("out/ru.ass"));
+  }
+}
+
 // Lines that come quickly are drawn together, but none is lost or out of
 // order, and the log shows its end when the final box comes.
 TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
@@ -298,10 +336,12 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
                                            ".tpl.use_template",
                                            ".tpl.choose",
                                            app->templates.cmb_template_style,
-                                           app->templates.cmb_bilingual_style};
+                                           app->templates.cmb_bilingual_style,
+                                           app->cmb_input_encoding};
   std::map<std::string, std::string> before;
   for (const auto& path : locked) before[path] = state(path);
   EXPECT_EQ("disabled", before[app->templates.cmb_template_style]);  // stays so after
+  EXPECT_EQ("readonly", before[app->cmb_input_encoding]);            // back to a list after
   EXPECT_EQ("disabled", state(app->batch.btn_stop));
 
   using Clock = std::chrono::steady_clock;

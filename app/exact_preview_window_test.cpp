@@ -83,6 +83,23 @@ class ExactPreviewTest : public AppTest {
   }
 };
 
+// The title says which picture the drawing area shows.
+TEST_F(ExactPreviewTest, TitleFollowsTheCheckButton) {
+  open();
+  const char* const titles[] = {"预览 - 字幕效果 (ASS 近似预览)",
+                                "预览 - 字幕效果 (libass 播放器效果)",
+                                "预览 - 字幕效果 (ASS 近似预览)"};
+  for (const char* title : titles) {
+    SCOPED_TRACE(app->preview.preview_exact.text());
+    EXPECT_EQ(title, interp->call({"wm", "title", ".preview"}));
+    interp->call({kCheck, "invoke"});
+  }
+  // Opened again while on, it says so from the start.
+  interp->eval("[wm protocol .preview WM_DELETE_WINDOW]");
+  open();
+  EXPECT_EQ("预览 - 字幕效果 (libass 播放器效果)", interp->call({"wm", "title", ".preview"}));
+}
+
 TEST_F(ExactPreviewTest, CheckButtonIsOffAtStartAndSwitchesBetweenThePictures) {
   open();
   EXPECT_EQ("播放器效果（libass）", interp->call({kCheck, "cget", "-text"}));
@@ -195,6 +212,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
   EXPECT_EQ(approximate, items());
   app->preview._refresh_preview_if_open();
   EXPECT_EQ(approximate, items());
+  EXPECT_EQ("预览 - 字幕效果 (ASS 近似预览)", interp->call({"wm", "title", ".preview"}));
   const std::string log = log_text();
   const size_t first = log.find("[错误] 播放器效果预览失败");
   ASSERT_NE(std::string::npos, first) << log;
@@ -204,6 +222,7 @@ TEST_F(ExactPreviewTest, AFailureFallsBackToTheApproximatePictureWithOneLogLine)
   app->external_font_path.set("");
   app->preview._refresh_preview_if_open();
   EXPECT_EQ(1, count("image"));
+  EXPECT_EQ("预览 - 字幕效果 (libass 播放器效果)", interp->call({"wm", "title", ".preview"}));
 }
 
 TEST_F(ExactPreviewTest, AMissingFamilyIsNamedOnce) {

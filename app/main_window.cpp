@@ -96,8 +96,21 @@ void App::_build_ui() {
   t.call({"pack", ".top.file_ops.add_files", "-side", "left", "-padx", Words{0, 6}});
   for (const char* b : {".top.file_ops.add_folder", ".top.file_ops.remove", ".top.file_ops.clear"})
     t.call({"pack", b, "-side", "left", "-padx", 6});
-  grid({".top.file_ops", "-row", 0, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,
+  grid({".top.file_ops", "-row", 0, "-column", 0, "-columnspan", 2, "-sticky", "w", "-padx", 6,
         "-pady", Words{6, 4}});
+  // One encoding for every input, beside the buttons that add them; read
+  // only, so that it holds nothing but its choices (or what a template
+  // names).
+  t.call({"ttk::frame", ".top.encoding"});
+  label(".top.encoding.label", text_of(row("input_encoding")));
+  const auto& encodings = row("input_encoding").choices;
+  t.call({"ttk::combobox", cmb_input_encoding, "-textvariable", input_encoding.var(), "-width", 12,
+          "-state", "readonly", "-values",
+          std::vector<tk::Word>(encodings.begin(), encodings.end())});
+  t.call({"pack", ".top.encoding.label", "-side", "left", "-padx", Words{0, 6}});
+  t.call({"pack", cmb_input_encoding, "-side", "left"});
+  grid(
+      {".top.encoding", "-row", 0, "-column", 2, "-sticky", "e", "-padx", 6, "-pady", Words{6, 4}});
 
   label(inputs.lbl_input, "未添加文件");
   grid({inputs.lbl_input, "-row", 1, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx", 6,

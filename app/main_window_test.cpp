@@ -123,6 +123,7 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
                                              "添加文件夹",
                                              "移除选中",
                                              "清空",
+                                             "输入编码",
                                              "未添加文件",
                                              "输出目录",
                                              "选择",
@@ -231,6 +232,21 @@ TEST_F(AppTest, SpinBoxRangesStepsAndBindings) {
   EXPECT_EQ(57, app->font_size.as_int());
   interp->call({"ttk::spinbox::Spin", spin_of[app->outline_w.var()], 1});
   EXPECT_EQ(3.0, app->outline_w.as_real());
+}
+
+// Read only: the field holds one of its names (or one a template gave),
+// never half-typed text that would fail every file.
+TEST_F(AppTest, InputEncodingIsChosenFromTheUsualNames) {
+  const std::string cmb = app->cmb_input_encoding;
+  EXPECT_EQ(app->input_encoding.var(), interp->call({cmb, "cget", "-textvariable"}));
+  EXPECT_EQ("readonly", interp->call({cmb, "cget", "-state"}));
+  EXPECT_EQ("自动检测", interp->call({cmb, "get"}));
+  const auto names = interp->split_list(interp->call({cmb, "cget", "-values"}));
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ("自动检测", names.front());
+  for (const char* name : {"UTF-8", "GB18030", "Big5-HKSCS", "Shift_JIS", "EUC-KR", "windows-1250",
+                           "windows-1251", "windows-1258", "KOI8-R", "UTF-16LE"})
+    EXPECT_EQ(1, std::count(names.begin(), names.end(), name)) << name;
 }
 
 TEST_F(AppTest, CheckButtonsWriteOneAndZero) {

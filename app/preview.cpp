@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kPreviewWin = ".preview";
 constexpr const char* kPreviewCanvas = ".preview.canvas";
+// The title says which picture the drawing area shows.
+constexpr const char* kApproximateTitle = "预览 - 字幕效果 (ASS 近似预览)";
+constexpr const char* kExactTitle = "预览 - 字幕效果 (libass 播放器效果)";
 
 }  // namespace
 
@@ -46,7 +49,7 @@ void PreviewWindow::open_preview_window() {
 
   t.call({"toplevel", win});
   preview_win = win;
-  t.call({"wm", "title", win, "预览 - 字幕效果 (ASS 近似预览)"});
+  t.call({"wm", "title", win, kApproximateTitle});
   t.call({"wm", "geometry", win, "960x540"});
   t.call({"wm", "protocol", win, "WM_DELETE_WINDOW", preview_commands_->close});
 
@@ -92,7 +95,12 @@ void PreviewWindow::_refresh_preview_if_open() {
   if (!preview_win || !preview_canvas) return;
   const std::string canvas = *preview_canvas;
   interp_.call({canvas, "delete", "all"});
-  if (preview_exact.as_int() == 1 && _draw_exact_preview(canvas)) return;
+  // Should libass fail, the picture and the title are the approximate ones.
+  const bool exact = preview_exact.as_int() == 1 && _draw_exact_preview(canvas);
+  if (const char* title = exact ? kExactTitle : kApproximateTitle;
+      interp_.call({"wm", "title", *preview_win}) != title)
+    interp_.call({"wm", "title", *preview_win, title});
+  if (exact) return;
 
   // Each value is read at the step of the picture that first needs it, so a
   // failing read ends the redraw at the same place whatever the value.

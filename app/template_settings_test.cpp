@@ -227,7 +227,12 @@ TEST_F(AppTest, RandomSettingsSurviveTheTemplateText) {
       velmora::Setting& s = app->setting(*row);
       switch (row->kind) {
         case velmora::Kind::Text:
-          s.set(std::string_view(row->key.ends_with("_hex") ? random_colour() : random_text()));
+          // A setting chosen from a list holds one of its choices; a forced
+          // encoding, so that the line carries it.
+          if (!row->choices.empty())
+            s.set(row->choices[1 + rng() % (row->choices.size() - 1)]);
+          else
+            s.set(std::string_view(row->key.ends_with("_hex") ? random_colour() : random_text()));
           break;
         case velmora::Kind::Integer:
           s.set(static_cast<long long>(rng()));

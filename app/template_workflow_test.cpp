@@ -635,6 +635,24 @@ TEST_F(WorkflowTest, RoundTripThroughTheDefaultTemplate) {
   }
 }
 
+// A forced "输入编码" travels with a saved template and is chosen again when
+// it is loaded; a name ICU does not know leaves the choice as it was.
+TEST_F(WorkflowTest, ATemplateKeepsAForcedInputEncoding) {
+  const std::string forced =
+      velmora_template([](velmora::App& a) { a.input_encoding.set("windows-1251"); });
+  EXPECT_TRUE(forced.ends_with(",\"wrap_units\":20.0,\"input_encoding\":\"windows-1251\"}\n"))
+      << forced;
+  choose(write("ru.ass", forced));
+  EXPECT_EQ("windows-1251", interp->call({app->cmb_input_encoding, "get"}));
+
+  std::string unknown = forced;
+  unknown.replace(unknown.find("windows-1251"), 12, "klingon");
+  app->input_encoding.set("KOI8-R");
+  choose(write("unknown.ass", unknown));
+  EXPECT_EQ("KOI8-R", app->input_encoding.text());
+  EXPECT_EQ("1", app->use_template.text());  // the rest of the line still applies
+}
+
 // The window's bilingual layout in both modes; the second-style choice
 // offers the template's styles, and choosing none turns the layout off in
 // template mode.

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/batch.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "core/job.h"
 #include "core/report.h"
@@ -20,7 +21,6 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/charset.h"
 #include "subtitle/notation.h"
-#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -75,7 +75,8 @@ constexpr const char* kHelp =
     "      --encoding NAME  read every input in this encoding (a name ICU knows:\n"
     "                       GB18030, Big5, Shift_JIS, windows-1251, ...) instead\n"
     "                       of finding each file's own; an input that is not valid\n"
-    "                       in it fails\n"
+    "                       in it fails. Default: the one a -t template's settings\n"
+    "                       line names, else auto (each file's own)\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"
@@ -182,7 +183,7 @@ Options parse(const std::vector<std::string>& args) {
       o.wrap.reset();
     } else if (name == "--encoding") {
       o.encoding = value();
-      if (!subtitle::canonical_encoding(o.encoding))
+      if (o.encoding != "auto" && !subtitle::canonical_encoding(o.encoding))
         throw UsageError("unknown encoding \"" + o.encoding + "\"");
     } else if (name == "-j" || name == "--jobs") {
       const std::string text = value();
@@ -244,6 +245,9 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
     values.set(row("wrap_units"), *o.wrap);
   }
   if (o.no_wrap) values.set(row("wrap_enabled"), 0LL);
+  if (!o.encoding.empty())
+    values.set(row("input_encoding"),
+               o.encoding == "auto" ? std::string(tmpl::kAutomaticEncoding) : o.encoding);
 }
 
 Plan plan(const Options& o) {
@@ -284,7 +288,6 @@ Plan plan(const Options& o) {
     set_values(o, values);
     p.job = core::make_job(values);
   }
-  p.job.encoding = o.encoding;
 
   std::unordered_set<std::string> keys;
   for (const auto& input : o.inputs) {

@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "core/input_paths.h"
 #include "core/files.h"
+#include "core/input_paths.h"
 #include "testing/files.h"
 
 namespace {
@@ -457,6 +457,38 @@ TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {
 
   EXPECT_EQ(0, run({"--help"}));
   EXPECT_NE(std::string::npos, out.find("--encoding NAME"));
+}
+
+// A template's settings line may name the encoding every input is read in;
+// --encoding names another, or "auto" finds each file's own again.
+TEST_F(ConvertCli, TemplateEncodingAndTheEncodingOption) {
+  const std::string tpl =
+      write("t.ass",
+            "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\nStyle: Main,Arial,40\n\n"
+            "[Events]\n;TKCFG={\"input_encoding\":\"windows-1251\"}\n");
+  const std::string cp1251 = write("a.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\n");  // Привет
+  const std::string utf8 = write("b.txt", "Привет\n");
+  const struct {
+    std::vector<std::string> options;
+    std::string input;
+    const char* text;
+  } cases[] = {
+      {{"-t", tpl}, cp1251, "Привет"},
+      {{"-t", tpl}, utf8, "РџСЂРёРІРµС‚"},  // read as the template says
+      {{"-t", tpl, "--encoding", "KOI8-R"}, cp1251, "оПХБЕР"},
+      {{"-t", tpl, "--encoding=auto"}, utf8, "Привет"},
+      {{"--encoding", "windows-1251"}, cp1251, "Привет"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"-o", dir("out"), "-q"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.input);
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(0, run(args)) << err;
+    const std::string name = fs::path(c.input).stem().string() + ".ass";
+    EXPECT_TRUE(read("out/" + name).ends_with(",,0,0,0,," + std::string(c.text) + "\n"))
+        << read("out/" + name);
+  }
 }
 
 }  // namespace

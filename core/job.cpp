@@ -53,6 +53,7 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
   if (wrap) job.wrap = subtitle::WrapConfig{true, units};
   job.play_res =
       subtitle::PlayRes{values.integer(row("playresx")), values.integer(row("playresy"))};
+  job.encoding = tmpl::forced_encoding(values);
   // Only TXT files need the timing: a timing setting that holds no number
   // fails those files, not the batch.
   try {

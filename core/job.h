@@ -48,8 +48,9 @@ struct Job {
   /// the message every TXT file of the batch fails with (the other files
   /// need no timing and still convert).
   std::variant<TxtTiming, std::string> txt_timing = TxtTiming{};
-  /// The encoding (an ICU name) every input is read in; empty: each file's
-  /// own is found. An input it cannot read fails.
+  /// The encoding (an ICU name) every input is read in, from the setting
+  /// "输入编码"; empty: each file's own is found. An input it cannot read
+  /// fails.
   std::string encoding;
 };
 
@@ -71,8 +72,9 @@ struct TemplateChoice {
 /// settings' PlayRes, the style it names, and while the bilingual layout is
 /// on the template style chosen for second-language lines. Without: the
 /// custom style under the Title `custom_title`, and while the bilingual
-/// layout is on the second Style line made from it. Wrapping, PlayRes and TXT
-/// timing come from the settings. A TXT timing setting that holds no number
+/// layout is on the second Style line made from it. Wrapping, PlayRes, TXT
+/// timing and the input encoding come from the settings; an encoding ICU
+/// does not know throws std::runtime_error. A TXT timing setting that holds no number
 /// becomes the job's txt_timing message; any other setting that holds no
 /// number throws std::runtime_error naming it, and a colour that is not
 /// hexadecimal throws too.

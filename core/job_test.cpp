@@ -168,6 +168,7 @@ TEST(MakeJob, FieldTextsAreReadAsTheWindowReadsThem) {
        nullptr},
       {"per_line_sec", "三秒", nullptr, "设置「每句时长(秒)」的值 \"三秒\" 不是数字"},
       {"start_offset", "1,5", nullptr, "设置「起始偏移(秒)」的值 \"1,5\" 不是数字"},
+      {"input_encoding", "klingon", "设置「输入编码」的值 \"klingon\" 不是已知的编码", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.setting) + " " + c.text);
@@ -194,6 +195,41 @@ TEST(MakeJob, FieldTextsAreReadAsTheWindowReadsThem) {
     } else {
       EXPECT_NE(std::string::npos, job.header.find(",Microsoft YaHei,32,")) << job.header;
     }
+  }
+}
+
+// "输入编码" travels in the settings line only when it forces an encoding:
+// a line saved at the automatic choice is the line saved before the setting
+// existed. A line naming an encoding ICU does not know changes nothing.
+TEST(MakeJob, TheInputEncodingAndTheSettingsLine) {
+  tmpl::SettingValues values;
+  EXPECT_EQ("", make_job(values).encoding);
+  const std::string automatic = tmpl::write_tkcfg_line(tmpl::settings_line_of(values));
+  EXPECT_EQ(std::string::npos, automatic.find("input_encoding")) << automatic;
+  values.set(tmpl::row("input_encoding"), std::string("windows-1251"));
+  EXPECT_EQ("windows-1251", make_job(values).encoding);
+  const std::string forced = tmpl::write_tkcfg_line(tmpl::settings_line_of(values));
+  EXPECT_EQ(automatic.substr(0, automatic.size() - 1) + ",\"input_encoding\":\"windows-1251\"}",
+            forced);
+
+  const struct {
+    const char* line;
+    const char* encoding;
+  } cases[] = {
+      {R"(;TKCFG={"input_encoding":"windows-1251"})", "windows-1251"},
+      {R"(;TKCFG={"input_encoding":"big5"})", "big5"},  // any name ICU opens
+      {R"(;TKCFG={"input_encoding":"自动检测"})", ""},
+      {R"(;TKCFG={"input_encoding":"klingon"})", "KOI8-R"},
+      {R"(;TKCFG={"input_encoding":""})", "KOI8-R"},
+      {R"(;TKCFG={"input_encoding":["UTF-8"]})", "KOI8-R"},
+      {R"(;TKCFG={"playresx":1280})", "KOI8-R"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    tmpl::SettingValues v;
+    v.set(tmpl::row("input_encoding"), std::string("KOI8-R"));
+    v.apply(*tmpl::parse_tkcfg_from_ass(c.line));
+    EXPECT_EQ(c.encoding, make_job(v).encoding);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "template/setting_values.h"
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -53,7 +54,9 @@ std::vector<const SettingRow*> SettingValues::apply(const Mapping& line) {
   for (const SettingRow* carried : TKCFG_KEYS) {
     const JsonValue* value = line.find(carried->key);
     if (!value) continue;
-    if (auto v = setting_value_from_line(carried->kind, *value)) {
+    auto v = setting_value_from_line(carried->kind, *value);
+    if (const auto* text = v ? std::get_if<std::string>(&*v) : nullptr;
+        v && (!carried->takes || (text && carried->takes(*text)))) {
       values_[index_of(*carried)] = std::move(*v);
       written.push_back(carried);
     }
@@ -67,6 +70,7 @@ Mapping settings_line_of(const SettingValues& values) {
   const bool bilingual = values.integer(row("bilingual_enabled")) == 1;
   for (const SettingRow* r : TKCFG_KEYS) {
     if (r->bilingual && !bilingual) continue;
+    if (r->omitted_at_default && values.text(*r) == r->default_text) continue;
     JsonValue value;
     switch (r->kind) {
       case Kind::Text:
@@ -82,6 +86,16 @@ Mapping settings_line_of(const SettingValues& values) {
     out.members.emplace_back(std::string(r->key), std::move(value));
   }
   return out;
+}
+
+std::string forced_encoding(const SettingValues& values) {
+  const SettingRow& r = row("input_encoding");
+  std::string name = values.text(r);
+  if (name == kAutomaticEncoding) return {};
+  if (!is_input_encoding(name))
+    throw std::runtime_error("设置「" + message_label(r) + "」的值 \"" + name +
+                             "\" 不是已知的编码");
+  return name;
 }
 
 TemplateSettings read_template_settings(std::string_view template_text) {

@@ -44,7 +44,8 @@ class SettingValues {
 
   /// Writes what the settings line carries into its settings, as the window
   /// applies a line to its own: a value that does not fit its setting's
-  /// kind leaves that setting as it was. Returns the settings written, in
+  /// kind, or that its row does not take (an encoding ICU does not know),
+  /// leaves that setting as it was. Returns the settings written, in
   /// key order.
   std::vector<const SettingRow*> apply(const Mapping& line);
 
@@ -53,11 +54,17 @@ class SettingValues {
 };
 
 /// The settings line of these settings: those it carries, in key order (the
-/// five of the bilingual layout only while it is on); texts as the line
+/// five of the bilingual layout only while it is on, the input encoding only
+/// when it is not the automatic choice); texts as the line
 /// writes them (names trimmed, a blank style or font name replaced), numbers
 /// read by their kind. Throws std::runtime_error naming the first setting
 /// that does not hold a number.
 Mapping settings_line_of(const SettingValues& values);
+
+/// The encoding every input is read in, as the setting names it; empty for
+/// the automatic choice (each file's own). Throws std::runtime_error naming
+/// the setting when it holds a name ICU does not know.
+std::string forced_encoding(const SettingValues& values);
 
 /// What a template text brings besides its styles.
 struct TemplateSettings {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "subtitle/charset.h"
 #include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
@@ -12,6 +13,10 @@ std::string line_text(const SettingRow& r, std::string_view text) {
   if (!r.trimmed) return std::string(text);
   const std::string_view t = subtitle::trim(text);
   return std::string(t.empty() ? r.default_text : t);
+}
+
+bool is_input_encoding(std::string_view text) {
+  return text == kAutomaticEncoding || subtitle::canonical_encoding(text).has_value();
 }
 
 std::string message_label(const SettingRow& r) {

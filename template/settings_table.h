@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,15 +48,44 @@ struct SettingRow {
   /// What goes before the label when a message names the setting, where the
   /// window's area says it ("启用" of "双语字幕").
   std::string_view context{};
+  /// The texts a read-only combo box offers, for a setting chosen in one.
+  std::span<const std::string_view> choices{};
+  /// Whether a text from a settings line may become the setting's value;
+  /// none: every text of its kind may.
+  bool (*takes)(std::string_view text) = nullptr;
+  /// Written into the settings line only while it differs from its default,
+  /// so a line saved at the default reads as it did before the setting
+  /// existed.
+  bool omitted_at_default = false;
 };
 
 /// The fields of a Style line, as the table names them.
 using Field = subtitle::StyleField;
 
+/// What "输入编码" holds while each input's own encoding is found. No
+/// encoding has this name, so it cannot be taken for one.
+inline constexpr std::string_view kAutomaticEncoding = "自动检测";
+
+/// What "输入编码" offers: the automatic choice, then the encodings subtitle
+/// files come in, by the names ICU opens them under (Big5 files are read as
+/// Big5-HKSCS, its superset).
+inline constexpr auto kInputEncodings = std::to_array<std::string_view>({
+    kAutomaticEncoding, "UTF-8",        "UTF-16LE",     "UTF-16BE",     "GB18030",
+    "Big5-HKSCS",       "Shift_JIS",    "EUC-JP",       "EUC-KR",       "windows-949",
+    "windows-1250",     "windows-1251", "windows-1252", "windows-1253", "windows-1254",
+    "windows-1255",     "windows-1256", "windows-1257", "windows-1258", "KOI8-R",
+    "KOI8-U",           "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-15",
+    "TIS-620",          "windows-874",
+});
+
+/// Whether a text is a value of "输入编码": the automatic choice or a name
+/// ICU opens a converter under. Never throws.
+bool is_input_encoding(std::string_view text);
+
 /// Every setting of the window, in the order it creates them; the settings
 /// line and the preview take theirs in this order too. Columns: name, kind,
 /// default, label, watched, key, range, Style field, trimmed, bilingual,
-/// context.
+/// context, choices, takes, omitted at default.
 // clang-format off
 inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"style_name", Kind::Text, "Default", "样式名", true, "style_name", {}, Field::Name, true},
@@ -97,6 +127,7 @@ inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"bilingual_size_pct", Kind::Integer, "65", "字号比例(%)", true, "bilingual_size_pct", Range{30, 100, 5}, {}, false, true},
     {"bilingual_color_hex", Kind::Text, "", "第二行颜色", true, "bilingual_color_hex", {}, {}, false, true},
     {"bilingual_template_style", Kind::Text, "", "第二行样式", true, "bilingual_template_style", {}, {}, false, true},
+    {"input_encoding", Kind::Text, kAutomaticEncoding, "输入编码", false, "input_encoding", {}, {}, false, false, {}, kInputEncodings, &is_input_encoding, true},
     {"use_template", Kind::Integer, "0", "使用 ASS 模板样式（忽略左侧自定义样式）", true},
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "subtitle/charset.h"
+
 namespace velmora::tmpl {
 namespace {
 
@@ -26,6 +28,21 @@ TEST(SettingsTable, MessagesNameASettingBeyondItsWindowLabel) {
     SCOPED_TRACE(c.row.name);
     EXPECT_EQ(c.message_label, message_label(c.row));
   }
+}
+
+// A misspelt name in the list would fail every file it is chosen for.
+TEST(SettingsTable, EveryInputEncodingOnOfferOpensInIcu) {
+  const SettingRow& r = row("input_encoding");
+  ASSERT_FALSE(r.choices.empty());
+  EXPECT_EQ(r.default_text, r.choices.front());
+  EXPECT_TRUE(is_input_encoding(kAutomaticEncoding));
+  EXPECT_FALSE(subtitle::canonical_encoding(kAutomaticEncoding));
+  for (const std::string_view name : r.choices.subspan(1)) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(subtitle::canonical_encoding(name));
+  }
+  EXPECT_FALSE(is_input_encoding(""));
+  EXPECT_FALSE(is_input_encoding("klingon"));
 }
 
 }  // namespace
