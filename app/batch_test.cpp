@@ -139,6 +139,41 @@ TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWar
   EXPECT_NE(std::string::npos, log_text().find("[完成] " + a_srt + " -> " + dir + "a (2).ass\n"));
 }
 
+// The template read and the outputs written: neither is taken for an input.
+TEST_F(BatchTest, TheTemplateIsNoOutputAndEarlierOutputsAreNoInputs) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize\nStyle: Sign,Arial,40\n";
+  // The template lies in the output folder, below the folder added.
+  const std::string tpl = write("subs/out/ep1.ass", script);
+  const std::string srt = write("subs/ep1.srt", kSrt);
+  dialogs->paths.push_back(tpl);
+  app->templates.select_ass_template();
+  app->use_template.set(1);
+  app->inputs.output_dir = velmora::core::from_fs_path(fs::current_path() / "subs" / "out");
+  const std::string dir = app->inputs.output_dir + kSep;
+  auto kept = [&](const std::string& in, const std::string& name, const std::string& more = "") {
+    return "[警告] 输出名 " + dir + "ep1.ass 是本次所用的模板文件，未覆盖，改存为 " + dir + name +
+           "\n" + more + "[完成] " + in + " -> " + dir + name + "\n";
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    app->inputs.clear_inputs();
+    interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
+    app->inputs._add_input_paths({velmora::core::from_fs_path(fs::current_path() / "subs")},
+                                 "文件夹");
+    app->convert_all();
+    app->wait_for_batch();
+    EXPECT_EQ(std::string("[文件夹] 已加入 2 个文件\n") +
+                  (round ? "[文件夹] 已跳过输出目录中 2 个此前转换写出的文件\n" : "") +
+                  kept(srt, "ep1 (2).ass") +
+                  kept(tpl, "ep1 (3).ass", "[警告] 内容为空或未找到有效 Events：" + tpl + "\n"),
+              log_text());
+    EXPECT_EQ(script, read(fs::current_path() / "subs" / "out" / "ep1.ass"));
+    EXPECT_EQ(3, std::distance(fs::directory_iterator("subs/out"), fs::directory_iterator()));
+  }
+}
+
 TEST_F(BatchTest, FailedFilesAreCountedAndTheOthersConverted) {
   const std::string gone = write("gone.srt", kSrt);
   const std::string txt = write("t.txt", "x\n");

@@ -94,8 +94,13 @@ void InputList::open_inputs(const std::vector<std::string>& paths) { _add_input_
 void InputList::_add_input_paths(const std::vector<std::string>& paths, const std::string& source) {
   std::vector<std::string> added;
   size_t skipped = 0;
+  size_t earlier_outputs = 0;
   for (const auto& path : paths) {
-    for (const auto& file : _collect_supported_files(path)) {
+    // A folder that holds the output folder would bring back what the last
+    // batch wrote.
+    const core::CollectedFiles found = core::collect_input_files(path, output_dir);
+    earlier_outputs += found.own_outputs.size();
+    for (const auto& file : found.files) {
       if (core::add_unique_path(file, input_files, input_file_set))
         added.push_back(input_files.back());
       else
@@ -111,6 +116,9 @@ void InputList::_add_input_paths(const std::vector<std::string>& paths, const st
   _refresh_input_label();
   if (!added.empty()) log("[" + source + "] 已加入 " + std::to_string(added.size()) + " 个文件");
   if (skipped) log("[" + source + "] 已跳过 " + std::to_string(skipped) + " 个重复文件");
+  if (earlier_outputs)
+    log("[" + source + "] 已跳过输出目录中 " + std::to_string(earlier_outputs) +
+        " 个此前转换写出的文件");
 }
 
 void InputList::_refresh_input_label() {

@@ -19,7 +19,10 @@ core::Job window_job(const TemplateWorkflow& templates, const tmpl::SettingValue
   const std::string_view block = templates.ass_template_block
                                      ? std::string_view(*templates.ass_template_block)
                                      : std::string_view();
-  return core::make_job(values, core::TemplateChoice{block, templates.ass_template_names, style});
+  core::Job job =
+      core::make_job(values, core::TemplateChoice{block, templates.ass_template_names, style});
+  if (templates.ass_template_path) job.kept_files.push_back(*templates.ass_template_path);
+  return job;
 }
 
 void apply_tkcfg_to_gui(SettingArray& settings, const tmpl::Mapping& cfg) {

@@ -10,6 +10,7 @@
 #include "app/template_settings.h"
 #include "core/files.h"
 #include "core/input_paths.h"
+#include "core/report.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_style.h"
 #include "subtitle/unicode_text.h"
@@ -38,8 +39,7 @@ void TemplateWorkflow::_apply_template_cfg_if_any(const std::string& txt) {
     if (const auto& res = brought.own_play_res) {
       setting(tmpl::row("playresx")).set(res->x);
       setting(tmpl::row("playresy")).set(res->y);
-      log("[模板] 模板未带参数行，已采用其分辨率：" + std::to_string(res->x) + "x" +
-          std::to_string(res->y));
+      log(core::template_play_res_line(*res));
     }
     return;
   }
@@ -63,6 +63,7 @@ void TemplateWorkflow::select_ass_template() {
     interp_.call({lbl_template, "configure", "-text", "未找到样式"});
     ass_template_block.reset();
     ass_template_names.clear();
+    ass_template_path.reset();
     interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
     _refresh_second_style_choices();
     interp_.call({cmb_template_style, "set", ""});
@@ -70,6 +71,7 @@ void TemplateWorkflow::select_ass_template() {
   }
   ass_template_block = std::move(styles.block);
   ass_template_names = std::move(styles.names);
+  ass_template_path = *path;
   interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
   _refresh_second_style_choices();
   setting(tmpl::row("template_style_name"))
@@ -155,6 +157,7 @@ void TemplateWorkflow::_try_load_default_template() {
     if (!styles.block || styles.names.empty()) return;
     ass_template_block = std::move(styles.block);
     ass_template_names = std::move(styles.names);
+    ass_template_path = core::from_fs_path(path);
     interp_.call({cmb_template_style, "configure", "-values", ass_template_names});
     _refresh_second_style_choices();
     setting(tmpl::row("template_style_name"))

@@ -44,6 +44,8 @@ class TemplateWorkflow {
 
   std::optional<std::string> ass_template_block;
   std::vector<std::string> ass_template_names;
+  /// The file the styles were read from: a batch never writes over it.
+  std::optional<std::string> ass_template_path;
 
   const std::string lbl_template = ".tpl.lbl_template";
   const std::string cmb_template_style = ".tpl.cmb_template_style";

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 
 #include "core/batch.h"
@@ -35,16 +36,23 @@ constexpr const char* kHelp =
     "\n"
     "Converts subtitle files (.txt, .srt, .ass) into ASS files that share one style.\n"
     "INPUT may be files or folders; folders are searched recursively, only .txt,\n"
-    ".srt and .ass files are taken, each file once, in the order given.\n"
+    ".srt and .ass files are taken, each file once (one file named twice, from\n"
+    "another folder or through a link, is one input), in the order given. A\n"
+    "named input that is not there fails; the others are converted.\n"
     "Each input becomes OUTDIR/NAME.ass (its name less the extension); when\n"
     "inputs share a name, the first keeps NAME.ass and the others get\n"
     "NAME (2).ass, NAME (3).ass, ... with a warning. Outputs of earlier runs are\n"
-    "replaced; an input is never replaced unless --in-place is given.\n"
+    "replaced; an input is never replaced unless --in-place is given, and the\n"
+    "template never: an output of its name gets the next free NAME (N).ass.\n"
+    "When OUTDIR lies in a folder given as INPUT, the .ass files Velmora wrote\n"
+    "there (earlier outputs) are left out of the search with one line, so the\n"
+    "same command gives the same files every time; named, such a file is taken.\n"
     "\n"
     "  -o, --output DIR     output folder (created when missing)\n"
     "  -t, --template FILE  use the styles of this ASS file; its settings line, when\n"
     "                       it has one, supplies PlayRes, TXT timing and wrapping;\n"
     "                       without one, its own PlayResX/PlayResY are kept\n"
+    "                       and a [模板] line says so\n"
     "  -s, --style NAME     style given to every event (with -t: one of the\n"
     "                       template's styles, default the one its settings line\n"
     "                       names, else the first; without -t: the name of the\n"
@@ -80,13 +88,19 @@ constexpr const char* kHelp =
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"
-    "  -q, --quiet          report only failures, warnings and the summary\n"
+    "  -q, --quiet          nothing on standard output: only warnings and\n"
+    "                       failures (standard error) and the exit status\n"
     "  -h, --help           show this text\n"
     "      --version        show the version\n"
     "\n"
     "Each file's lines are printed as soon as it and every file before it are\n"
     "done, in input order: [完成] lines and the summary on standard output,\n"
     "[警告] and [失败] lines on standard error.\n"
+    "\n"
+    "Interrupted (Ctrl+C, SIGTERM), it finishes the files it is writing, starts\n"
+    "no other and prints the summary, then ends by that signal (status 130 or\n"
+    "143): every output is whole or as it was, and no temporary file is left. A\n"
+    "second interrupt ends it at once.\n"
     "\n"
     "Exit status: 0 every file converted, 1 some file failed or there was nothing\n"
     "to convert, 2 usage error.\n";
@@ -229,8 +243,12 @@ Options parse(const std::vector<std::string>& args) {
 struct Plan {
   core::Job job;
   std::vector<std::string> inputs;
-  /// Why a named input gave no file.
-  std::vector<std::string> skipped;
+  /// Named inputs that are not there, each after this many inputs.
+  std::vector<std::pair<size_t, std::string>> missing;
+  /// Why a named input gave no file; earlier outputs left out.
+  std::vector<std::string> notes;
+  /// What loading the template did, as the window logs it.
+  std::vector<std::string> template_lines;
 };
 
 // The options that set what a window setting sets, written over the
@@ -277,6 +295,10 @@ Plan plan(const Options& o) {
     if (o.bilingual && !p.job.second_style)
       throw UsageError(
           "--bilingual with -t needs --second-style NAME, one of the template's styles");
+    if (const tmpl::TemplateSettings brought = tmpl::read_template_settings(text);
+        !brought.line && brought.own_play_res)
+      p.template_lines.push_back(core::template_play_res_line(*brought.own_play_res));
+    p.job.kept_files.push_back(*o.template_file);
   } else {
     if (o.second_style) throw UsageError("--second-style needs -t (a template to take it from)");
     tmpl::SettingValues values;
@@ -289,23 +311,48 @@ Plan plan(const Options& o) {
     p.job = core::make_job(values);
   }
 
+  // One file named twice (from another folder, through a link) is one input.
+  const core::FileKey key = core::file_keys();
   std::unordered_set<std::string> keys;
+  size_t earlier_outputs = 0;
   for (const auto& input : o.inputs) {
-    const auto found = core::collect_supported_files(input);
-    if (found.empty() && !std::filesystem::exists(core::to_fs_path(input)))
-      throw UsageError("no such file or folder: " + input);
-    if (found.empty())
-      p.skipped.push_back(std::filesystem::is_directory(core::to_fs_path(input))
-                              ? "no .txt, .srt or .ass file in the folder " + input
-                              : input + " is not a .txt, .srt or .ass file; skipped");
-    for (const auto& file : found) core::add_unique_path(file, p.inputs, keys);
+    std::error_code ec;
+    const std::filesystem::file_status status =
+        std::filesystem::status(core::to_fs_path(input), ec);
+    if (!std::filesystem::exists(status)) {
+      // As a file gone from the window's list: it fails, the others are
+      // converted.
+      if (keys.insert(key(core::normalize_path(input))).second)
+        p.missing.emplace_back(p.inputs.size(), core::normalize_path(input));
+      continue;
+    }
+    const core::CollectedFiles found = core::collect_input_files(input, o.output);
+    earlier_outputs += found.own_outputs.size();
+    if (found.files.empty() && found.own_outputs.empty())
+      p.notes.push_back(std::filesystem::is_directory(status)
+                            ? "no .txt, .srt or .ass file in the folder " + input
+                            : input + " is not a .txt, .srt or .ass file; skipped");
+    for (const auto& file : found.files) core::add_unique_path(file, p.inputs, keys, key);
   }
+  if (earlier_outputs)
+    p.notes.push_back("skipped " + std::to_string(earlier_outputs) +
+                      (earlier_outputs == 1 ? " file" : " files") + " in the output folder " +
+                      o.output + " that an earlier run wrote");
   return p;
+}
+
+// What a named input that is not there gives: a failure like any other.
+core::FileResult missing_result(const std::string& path) {
+  core::FileResult r;
+  r.in_path = path;
+  r.error = core::has_supported_extension(path) ? "文件不存在" : "文件或文件夹不存在";
+  return r;
 }
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        std::stop_token stop) {
   Options o;
   Plan p;
   try {
@@ -328,18 +375,24 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "velmora-convert: " << e.what() << " (see --help)\n";
     return 2;
   }
-  for (const std::string& why : p.skipped) err << "velmora-convert: " << why << std::endl;
-  if (p.inputs.empty()) {
+  if (!o.quiet)
+    for (const std::string& line : p.template_lines) out << line << std::endl;
+  for (const std::string& note : p.notes) err << "velmora-convert: " << note << std::endl;
+  if (p.inputs.empty() && p.missing.empty()) {
     err << "velmora-convert: nothing to convert" << std::endl;
     return 1;
   }
 
   p.job.own_input = o.in_place ? core::Job::OwnInput::Replace : core::Job::OwnInput::Refuse;
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
-  int ok = 0, fail = 0;
-  // Each file's lines come as soon as it and every file before it are done,
-  // so that an interrupted run has reported every file it finished in order.
-  core::run_batch(p.inputs, o.output, p.job, jobs, [&](const core::FileResult& r) {
+  int ok = 0, fail = 0, not_converted = 0;
+  const auto report = [&](const core::FileResult& r) {
+    if (r.state == core::FileResult::State::NotConverted) {
+      // After an interrupt the summary counts them; a line for each of
+      // thousands would bury the report.
+      ++not_converted;
+      return;
+    }
     (r.ok() ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(r)) {
       const bool done = line.kind == core::ReportLine::Kind::Done;
@@ -347,9 +400,28 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       // std::endl: each line reaches its reader as it is written.
       (done ? out : err) << line.text << std::endl;
     }
-  });
-  out << core::summary_line(ok, fail) << std::endl;
-  return fail ? 1 : 0;
+  };
+  // Missing inputs are reported in their place among the others.
+  size_t next_missing = 0;
+  const auto report_missing_before = [&](size_t position) {
+    for (; next_missing < p.missing.size() && p.missing[next_missing].first <= position;
+         ++next_missing)
+      report(missing_result(p.missing[next_missing].second));
+  };
+  size_t reported = 0;
+  // Each file's lines come as soon as it and every file before it are done,
+  // so that an interrupted run has reported every file it finished in order.
+  if (!p.inputs.empty())
+    core::run_batch(
+        p.inputs, o.output, p.job, jobs,
+        [&](const core::FileResult& r) {
+          report_missing_before(reported++);
+          report(r);
+        },
+        stop);
+  report_missing_before(p.inputs.size());
+  if (!o.quiet) out << core::summary_line(ok, fail, not_converted) << std::endl;
+  return fail || not_converted ? 1 : 0;
 }
 
 }  // namespace velmora::cli

@@ -5,8 +5,17 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 #include "core/files.h"
 #include "core/input_paths.h"
@@ -160,7 +169,7 @@ TEST_F(ConvertCli, InputsOfOneNameKeepEveryOutputRunAfterRun) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     EXPECT_EQ(0, run(args));
-    EXPECT_EQ("转换完成：成功 9，失败 0\n", out);  // quiet: no "[完成]" lines
+    EXPECT_EQ("", out);  // quiet: neither "[完成]" lines nor the summary
     EXPECT_EQ(warnings, err);
     for (int i = 0; i < 9; ++i)
       EXPECT_TRUE(read("out/" + names[i] + ".ass").ends_with(",,from " + std::to_string(i) + "\n"))
@@ -188,7 +197,8 @@ TEST_F(ConvertCli, LinesGoToTheirStreamAndTheExitStatusSaysWhetherAllWasConverte
     std::string out, err;
   } cases[] = {
       {{srt}, 0, done_a + summary_1, ""},
-      {{"-q", srt}, 0, summary_1, ""},
+      {{"-q", srt}, 0, "", ""},
+      {{"-q", empty}, 0, "", "[警告] 内容为空或未找到有效 Events：" + empty + "\n"},
       {{empty},
        0,
        "[完成] " + empty + " -> " + out_dir + sep + "e.ass\n" + summary_1,
@@ -196,6 +206,16 @@ TEST_F(ConvertCli, LinesGoToTheirStreamAndTheExitStatusSaysWhetherAllWasConverte
       {{docx, srt}, 0, done_a + summary_1, not_ours},
       {{docx}, 1, "", not_ours + nothing},
       {{dir("videos")}, 1, "", no_files + nothing},
+      // A named file that is not there fails; the others are converted.
+      {{srt, dir("nosuch.srt")},
+       1,
+       done_a + "转换完成：成功 1，失败 1\n",
+       "[失败] " + dir("nosuch.srt") + ": 文件不存在\n"},
+      {{dir("nosuch.srt"), dir("gone")},
+       1,
+       "转换完成：成功 0，失败 2\n",
+       "[失败] " + dir("nosuch.srt") + ": 文件不存在\n[失败] " + dir("gone") +
+           ": 文件或文件夹不存在\n"},
       {{"--version"}, 0, "velmora-convert " VELMORA_VERSION "\n", ""},
   };
   for (const auto& c : cases) {
@@ -206,7 +226,7 @@ TEST_F(ConvertCli, LinesGoToTheirStreamAndTheExitStatusSaysWhetherAllWasConverte
     EXPECT_EQ(c.status, run(args));
     EXPECT_EQ(c.out, out);
     EXPECT_EQ(c.err, err);
-    if (c.status == 1) {
+    if (c.status == 1 && c.out.find("[完成]") == std::string::npos) {
       EXPECT_FALSE(fs::exists(root / "out"));  // nothing made
     }
   }
@@ -331,7 +351,7 @@ TEST_F(ConvertCli, FailuresExitWithOne) {
   const std::string bad = write("bad.txt", "x\n");
   EXPECT_EQ(1, run({"-o", dir("out"), "-q", good, bad}));
   EXPECT_EQ(0u, err.find("[失败] " + bad + ": 无法写入 " + dir("out") + sep + "bad.ass：")) << err;
-  EXPECT_EQ("转换完成：成功 1，失败 1\n", out);
+  EXPECT_EQ("", out);
 }
 
 TEST_F(ConvertCli, TemplateSettingsLineAndOverrides) {
@@ -435,7 +455,7 @@ TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {
   EXPECT_EQ(0, run({"-o", dir("out"), "-q", big5, cut}));
   EXPECT_NE(std::string::npos, read("out/big5.ass").find(",,別擔心，一切都會好起來的。\n"));
   EXPECT_NE(std::string::npos, read("out/cut.ass").find(",,你好\n"));
-  EXPECT_EQ("转换完成：成功 2，失败 0\n", out);
+  EXPECT_EQ("", out);
   EXPECT_EQ("[警告] 解码时丢弃了 2 个无法识别的字节：" + cut + "\n", err);
 
   // Forced: a file that is not valid in the encoding fails, the others are
@@ -490,5 +510,212 @@ TEST_F(ConvertCli, TemplateEncodingAndTheEncodingOption) {
         << read("out/" + name);
   }
 }
+
+// A missing file is reported in its place among the others, on any number
+// of threads.
+TEST_F(ConvertCli, AMissingFileFailsInItsPlace) {
+  const std::string a = write("a.txt", "x\n"), b = write("b.txt", "y\n");
+  const std::string gone = dir("gone.srt");
+  EXPECT_EQ(1, run_merged({"-o", dir("out"), "-j", "2", gone, a, gone, dir("gone.txt"), b, gone}));
+  EXPECT_EQ("[失败] " + gone + ": 文件不存在\n[完成] " + a + " -> " + dir("out") + sep +
+                "a.ass\n[失败] " + dir("gone.txt") + ": 文件不存在\n[完成] " + b + " -> " +
+                dir("out") + sep + "b.ass\n转换完成：成功 2，失败 2\n",
+            out);
+}
+
+// The template is a file the run reads: no output replaces it, whatever it
+// is named, and a template without a settings line says what it brought, as
+// the window does.
+TEST_F(ConvertCli, TheTemplateIsNeverAnOutput) {
+  const std::string script =
+      "[Script Info]\nTitle: Episode 1\nPlayResX: 1280\nPlayResY: 720\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize\nStyle: Sign,Arial,40\n\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,typeset\n";
+  const std::string tpl = write("work/E01.ass", script);
+  const std::string srt = write("work/E01.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  const std::string renamed = dir("work") + sep + "E01 (2).ass";
+  const std::string warning = "[警告] 输出名 " + dir("work") + sep + "E01.ass" +
+                              " 是本次所用的模板文件，未覆盖，改存为 " + renamed + "\n";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(0, run({"-t", tpl, "-o", dir("work"), srt}));
+    EXPECT_EQ("[模板] 模板未带参数行，已采用其分辨率：1280x720\n[完成] " + srt + " -> " + renamed +
+                  "\n转换完成：成功 1，失败 0\n",
+              out);
+    EXPECT_EQ(warning, err);
+    EXPECT_EQ(script, read("work/E01.ass"));
+    EXPECT_NE(std::string::npos, read("work/E01 (2).ass").find("PlayResX: 1280\nPlayResY: 720\n"));
+  }
+  EXPECT_FALSE(fs::exists(root / "work" / "E01 (3).ass"));
+  // Named as an input in its own folder too, even with --in-place.
+  EXPECT_EQ(0, run({"-q", "--in-place", "-t", tpl, "-o", dir("work"), tpl}));
+  EXPECT_EQ("", out);
+  EXPECT_EQ(script, read("work/E01.ass"));
+  EXPECT_NE(std::string::npos, err.find("是本次所用的模板文件")) << err;
+}
+
+// An output folder inside an input folder: what the first run wrote is no
+// input of the next, in either mode, so every run gives the same files.
+TEST_F(ConvertCli, OutputsOfAnEarlierRunInTheOutputFolderAreNoInputs) {
+  const std::string tpl = write("t.ass",
+                                "[Script Info]\n;TKCFG={\"playresx\":1280}\n\n[V4+ Styles]\n"
+                                "Format: Name, Fontname, Fontsize\nStyle: Sign,Arial,40\n");
+  const std::string srt = "1\n00:00:01,000 --> 00:00:02,000\nx\n";
+  // The whole tree below `top`, each file with its bytes.
+  auto tree = [&](const std::string& top) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(root / top))
+      if (e.is_regular_file())
+        files[velmora::core::from_fs_path(e.path().lexically_relative(root))] =
+            velmora::testing_support::read_bytes(e.path());
+    return files;
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> mode;
+    std::string output;  // relative to the input folder "subs"
+  } cases[] = {
+      {"custom style, output folder below", {}, "ass"},
+      {"template mode, output folder below", {"-t", tpl}, "ass"},
+      {"custom style, the input folder itself", {}, "."},
+      {"template mode, the input folder itself", {"-t", tpl}, "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root / "subs");
+    write("subs/ep1.srt", srt);
+    write("subs/ep2.txt", "y\n");
+    // A script of someone else's beside them is an input every time.
+    write("subs/sign.ass",
+          "[Script Info]\nTitle: Generated by quorvel_gui, then edited? no\n"
+          "\n[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,A,,0,0,0,,sign\n");
+    std::vector<std::string> args{"-o", dir("subs/" + c.output), dir("subs")};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    if (std::string(c.output) == ".") args.push_back("--in-place");
+    std::map<std::string, std::string> first;
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(round);
+      EXPECT_EQ(0, run(args)) << err;
+      EXPECT_EQ(std::string::npos, out.find("(2)")) << out;
+      if (round == 0) {
+        first = tree("subs");
+        EXPECT_EQ("", err);
+      } else {
+        EXPECT_EQ(first, tree("subs"));
+        EXPECT_EQ("velmora-convert: skipped 3 files in the output folder " +
+                      dir("subs/" + c.output) + " that an earlier run wrote\n",
+                  err);
+      }
+    }
+  }
+  // A file named itself is taken, an earlier output too.
+  EXPECT_EQ(0, run({"-o", dir("out2"), dir("subs/ep1.ass")}));
+  EXPECT_NE(std::string::npos, out.find("[完成] " + dir("subs/ep1.ass"))) << out;
+}
+
+// One file named twice, from another folder or through a link, is one input.
+TEST_F(ConvertCli, OneFileNamedTwiceIsOneInput) {
+  const std::string a = write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+  std::vector<std::string> names{
+      a, velmora::core::from_fs_path(fs::relative(root / "in" / "a.srt", fs::current_path()))};
+  std::error_code ec;
+  fs::create_directory_symlink("in", root / "link", ec);
+  if (!ec) names.push_back(dir("link/a.srt"));
+  fs::create_symlink("a.srt", root / "in" / "also.srt", ec);
+  if (!ec) names.push_back(dir("in/also.srt"));
+  std::vector<std::string> args{"-o", dir("out")};
+  args.insert(args.end(), names.begin(), names.end());
+  args.push_back(dir("in"));  // the folder that holds it
+  EXPECT_EQ(0, run(args));
+  EXPECT_EQ("", err);
+  EXPECT_EQ("[完成] " + a + " -> " + dir("out") + sep + "a.ass\n转换完成：成功 1，失败 0\n", out);
+}
+
+#ifndef _WIN32
+// A real run of the program, interrupted mid-batch: it stops after the files
+// it was writing, and leaves each output as it was or whole, no temporary
+// file beside them, and ends by the signal it got.
+TEST_F(ConvertCli, AnInterruptedRunLeavesWholeFilesAndNoTemporaryOnes) {
+  // Large enough to be written in several pieces.
+  std::string big;
+  for (int i = 0; i < 30000; ++i)
+    big += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\nline " + std::to_string(i) +
+           " of a long film\n\n";
+  write("big.srt", big);
+  ASSERT_EQ(0, run({"-q", "-o", dir("ref"), dir("big.srt")}));
+  const std::string whole = velmora::testing_support::read_bytes(root / "ref" / "big.ass");
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) {
+    names.push_back("in/" + std::to_string(1000 + i) + ".srt");
+    fs::create_directories(root / "in");
+    fs::create_hard_link(root / "big.srt", root / names.back());
+  }
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    fs::remove_all(root / "out");
+    write("out/1299.ass", "from before");
+    std::vector<std::string> args{VELMORA_CONVERT, "-j", "2", "-o", dir("out")};
+    for (const auto& name : names) args.push_back(dir(name));
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(fds[1], 1);
+      ::close(fds[0]);
+      ::close(fds[1]);
+      // Whatever the test runner was started with.
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGTERM, SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string stdout_text;
+    char buf[4096];
+    bool signalled = false;
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      stdout_text.append(buf, static_cast<size_t>(n));
+      // Once the first file is reported, the batch is under way.
+      if (!signalled && stdout_text.find('\n') != std::string::npos) {
+        ::kill(pid, signal);
+        signalled = true;
+      }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(signalled);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    // "转换已停止：成功 N，失败 0，未转换 M", and a file for each of the N.
+    const size_t summary = stdout_text.rfind("转换已停止：成功 ");
+    ASSERT_NE(std::string::npos, summary) << stdout_text;
+    const int converted =
+        std::stoi(stdout_text.substr(summary + std::string("转换已停止：成功 ").size()));
+    EXPECT_GT(converted, 0);
+    EXPECT_LT(converted, 300);
+    int outputs = 0;
+    for (const auto& e : fs::directory_iterator(root / "out")) {
+      const std::string name = velmora::core::from_fs_path(e.path().filename());
+      SCOPED_TRACE(name);
+      EXPECT_FALSE(name.starts_with(".")) << "a temporary file was left";
+      if (name == "1299.ass") continue;
+      ++outputs;
+      EXPECT_EQ(whole, velmora::testing_support::read_bytes(e.path()));
+    }
+    EXPECT_EQ(converted, outputs);
+    EXPECT_EQ("from before", read("out/1299.ass"));
+  }
+}
+#endif
 
 }  // namespace

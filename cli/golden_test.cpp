@@ -45,12 +45,17 @@ TEST_P(Golden, OutputsAndReportMatchByteForByte) {
   ASSERT_FALSE(inputs.empty()) << "no inputs in " << kGolden;
 
   std::vector<std::string> args = mode.options;
-  args.insert(args.end(), {"-q", "-o", velmora::core::from_fs_path(out_dir)});
+  args.insert(args.end(), {"-o", velmora::core::from_fs_path(out_dir)});
   args.insert(args.end(), inputs.begin(), inputs.end());
-  // One stream for both channels, as scripts/golden records the report.
-  std::ostringstream report;
-  EXPECT_EQ(0, velmora::cli::run(args, report, report));
-  velmora::testing_support::expect_golden_report(mode.name, report.str());
+  // One stream for both channels, as scripts/golden records the report,
+  // without the "[完成]" lines.
+  std::ostringstream both;
+  EXPECT_EQ(0, velmora::cli::run(args, both, both));
+  std::istringstream lines(both.str());
+  std::string report;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("[完成] ")) report += line + "\n";
+  velmora::testing_support::expect_golden_report(mode.name, report);
   velmora::testing_support::expect_golden_outputs(mode.name, out_dir);
 }
 

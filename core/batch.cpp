@@ -64,16 +64,20 @@ std::string output_path_for(std::string_view in_path, std::string_view output_di
 
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir, PathStyle style,
-                                        const FileKey& key) {
+                                        const FileKey& key, std::span<const std::string> kept) {
   const FileKey lexical = [style](std::string_view path) { return duplicate_key(path, style); };
   const FileKey& key_of = key ? key : lexical;
   std::vector<PlannedOutput> plan(inputs.size());
   std::vector<std::string> own_keys(inputs.size());
-  // Every input and every input's own output name, with the input it is
-  // kept for: none of them may become the output of another input. Inputs
-  // come first: no output replaces another input, and an input that is its
-  // own output (read first, then replaced) keeps its name whatever the order.
+  // Every kept file, every input and every input's own output name, with
+  // what it is kept for (an index past the inputs: a kept file): none of
+  // them may become the output of another input. Kept files come first: a
+  // template is never replaced, not even by an input that is its own
+  // output. Inputs come next: no output replaces another input, and an
+  // input that is its own output (read first, then replaced) keeps its name
+  // whatever the order.
   std::unordered_map<std::string, size_t> taken;
+  for (size_t k = 0; k < kept.size(); ++k) taken.try_emplace(key_of(kept[k]), inputs.size() + k);
   for (size_t i = 0; i < inputs.size(); ++i) {
     plan[i].path = output_path_for(inputs[i], output_dir, style);
     own_keys[i] = key_of(plan[i].path);
@@ -101,7 +105,8 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
       }
     }
     plan[i].renamed_from = own;
-    plan[i].kept_for = inputs[owner];
+    plan[i].kept_file = owner >= inputs.size();
+    plan[i].kept_for = plan[i].kept_file ? kept[owner - inputs.size()] : inputs[owner];
     plan[i].is_input = false;
   }
   return plan;
@@ -263,9 +268,10 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     return result;
   }
   if (out.renamed_from)
-    result.warnings.push_back({.kind = Warning::OutputRenamed,
-                               .kept_for = out.kept_for,
-                               .renamed_from = *out.renamed_from});
+    result.warnings.push_back(
+        {.kind = out.kept_file ? Warning::KeptFileRenamed : Warning::OutputRenamed,
+         .kept_for = out.kept_for,
+         .renamed_from = *out.renamed_from});
   try {
     // The whole input is read before the output is touched: an ASS input in
     // the output folder may be the file it is replaced by.

@@ -29,9 +29,12 @@ struct FileWarning {
     PlayResDiffers,
     /// The input was its own output: read first, then replaced.
     OwnInputReplaced,
+    /// Its own output name is a file the batch reads (its template).
+    KeptFileRenamed,
   };
   Kind kind{};
-  /// OutputRenamed: the input the name was kept for, and that name.
+  /// OutputRenamed: the input the name was kept for, and that name;
+  /// KeptFileRenamed: the file kept, and that name.
   std::string kept_for{}, renamed_from{};
   /// BytesDropped: how many.
   size_t dropped_bytes = 0;
@@ -76,6 +79,8 @@ struct PlannedOutput {
   /// batch: that name, and the input it is kept for.
   std::optional<std::string> renamed_from;
   std::string kept_for;
+  /// `kept_for` is a kept file of the batch (its template), not an input.
+  bool kept_file = false;
   /// The output is the input file itself.
   bool is_input = false;
   /// Nothing stood at `path` when the batch was planned: it is written
@@ -92,12 +97,14 @@ using FileKey = std::function<std::string(std::string_view path)>;
 /// name ("NAME.ass") when it is its own output, else when it is the first
 /// input of that name; every later one gets the first of "NAME (2).ass",
 /// "NAME (3).ass", ... that is no input's own name or path and not given
-/// yet, so that a repeated batch gets the same names. Files are told apart
-/// by `key`, by default duplicate_key in `style`.
+/// yet, so that a repeated batch gets the same names. The `kept` files
+/// (a template) are never an output, not even one's own: an input whose
+/// name is one of them is renamed too. Files are told apart by `key`, by
+/// default duplicate_key in `style`.
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir,
-                                        PathStyle style = kNativePathStyle,
-                                        const FileKey& key = {});
+                                        PathStyle style = kNativePathStyle, const FileKey& key = {},
+                                        std::span<const std::string> kept = {});
 
 /// Keys of the files paths name on this machine: links, "." and ".."
 /// resolved, letter case folded where file names ignore it. Each folder is

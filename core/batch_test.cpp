@@ -50,11 +50,12 @@ TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
   }
 }
 
-// One planned output as "path", "path [input]" or "path [kept for: other]".
+// One planned output as "path", "path [input]", "path [kept for: other]" or
+// "path [kept file: template]".
 std::string describe(const PlannedOutput& p) {
   std::string s = p.path;
   if (p.is_input) s += " [input]";
-  if (p.renamed_from) s += " [kept for: " + p.kept_for + "]";
+  if (p.renamed_from) s += (p.kept_file ? " [kept file: " : " [kept for: ") + p.kept_for + "]";
   return s;
 }
 
@@ -64,6 +65,7 @@ TEST(PlanOutputs, EveryInputGetsItsOwnFileAndNoInputIsReplacedByAnother) {
     const char* dir;
     std::vector<std::string> inputs;
     std::vector<std::string> expect;
+    std::vector<std::string> kept{};  // files the batch reads: a template
   } cases[] = {
       {PathStyle::Posix,
        "/out",
@@ -104,10 +106,32 @@ TEST(PlanOutputs, EveryInputGetsItsOwnFileAndNoInputIsReplacedByAnother) {
        {"D:\\out\\A.ass", "D:\\out\\a (2).ass [kept for: C:\\in\\A.srt]", "D:\\out\\b.ass [input]",
         "D:\\out\\b (2).ass [kept for: D:\\OUT\\b.ASS]"}},
       {PathStyle::Posix, "/out", {}, {}},
+      // The template is never an output: not of an input of its name, not
+      // of itself as an input in the output folder, not as a made-up name.
+      {PathStyle::Posix,
+       "/out",
+       {"/in/E01.srt", "/in/E02.srt"},
+       {"/out/E01 (2).ass [kept file: /out/./E01.ass]", "/out/E02.ass"},
+       {"/out/./E01.ass"}},
+      {PathStyle::Posix,
+       "/out",
+       {"/out/t.ass", "/in/t.srt"},
+       {"/out/t (2).ass [kept file: /out/t.ass]", "/out/t (3).ass [kept file: /out/t.ass]"},
+       {"/out/t.ass"}},
+      {PathStyle::Posix,
+       "/out",
+       {"/a/x.srt", "/b/x.srt"},
+       {"/out/x.ass", "/out/x (3).ass [kept for: /a/x.srt]"},
+       {"/out/x (2).ass"}},
+      {PathStyle::Windows,
+       "D:\\out",
+       {"C:\\in\\e.srt"},
+       {"D:\\out\\e (2).ass [kept file: d:/OUT/E.ass]"},
+       {"d:/OUT/E.ass"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inputs.empty() ? "(none)" : c.inputs.front());
-    const std::vector<PlannedOutput> plan = plan_outputs(c.inputs, c.dir, c.style);
+    const std::vector<PlannedOutput> plan = plan_outputs(c.inputs, c.dir, c.style, {}, c.kept);
     std::vector<std::string> got;
     for (const auto& p : plan) got.push_back(describe(p));
     EXPECT_EQ(c.expect, got);
@@ -120,6 +144,8 @@ TEST(PlanOutputs, EveryInputGetsItsOwnFileAndNoInputIsReplacedByAnother) {
           EXPECT_NE(duplicate_key(c.inputs[j], c.style), duplicate_key(plan[i].path, c.style));
         }
       }
+      for (const std::string& kept : c.kept)
+        EXPECT_NE(duplicate_key(kept, c.style), duplicate_key(plan[i].path, c.style));
       if (plan[i].renamed_from) {
         EXPECT_EQ(output_path_for(c.inputs[i], c.dir, c.style), *plan[i].renamed_from);
       }
@@ -397,8 +423,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   EXPECT_EQ(2u, r.warnings[0].dropped_bytes);
   EXPECT_EQ("解码时丢弃了 2 个无法识别的字节：" + path_for_log(cut),
             warning_text(r, r.warnings[0]));
-  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(kNativeLineEnd)),
-            std::string::npos)
+  EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(kNativeLineEnd)), std::string::npos)
       << events_of(r);
 
   const std::string cyrillic = put("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");  // "Привет"
@@ -406,8 +431,7 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   r = convert_file(cyrillic, out, job);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_NE(events_of(r).find(",,Привет" + std::string(kNativeLineEnd)),
-            std::string::npos)
+  EXPECT_NE(events_of(r).find(",,Привет" + std::string(kNativeLineEnd)), std::string::npos)
       << events_of(r);
 
   job.encoding = "UTF-8";

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <system_error>
 
+#include "subtitle/ass_writer.h"
 #include "subtitle/unicode_text.h"
+#include "template/setting_values.h"
 
 namespace velmora::core {
 
@@ -174,6 +177,94 @@ std::vector<std::string> collect_supported_files(std::string_view path) {
   return {};
 }
 
+bool is_velmora_output(std::string_view head) {
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  // Read as an editor that saved it again leaves it: comment lines may come
+  // before the Title, and a Title after the section is not the script's.
+  enum class Place { BeforeSection, InSection, After } place = Place::BeforeSection;
+  bool ours = false;
+  subtitle::for_each_line(head, [&](std::string_view raw) {
+    const std::string_view line = subtitle::trim(raw);
+    if (place == Place::After || line.empty()) return;
+    if (line.starts_with('[')) {
+      place = place == Place::BeforeSection && subtitle::equals_ascii_ci(line, "[Script Info]")
+                  ? Place::InSection
+                  : Place::After;
+      return;
+    }
+    if (place != Place::InSection) {
+      place = Place::After;  // text before any section: not an ASS script of ours
+      return;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos ||
+        !subtitle::equals_ascii_ci(subtitle::trim(line.substr(0, colon)), "Title"))
+      return;
+    const std::string_view title = subtitle::trim(line.substr(colon + 1));
+    ours = title == tmpl::kCustomStyleTitle || title == subtitle::kTemplateModeTitle;
+    place = Place::After;
+  });
+  return ours;
+}
+
+namespace {
+
+// The first Title line of our outputs comes at once; an editor's comments
+// before it take a few hundred bytes.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+bool file_is_velmora_output(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(kHeadBytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
+  return is_velmora_output(head);
+}
+
+// The key of a folder as the file it is, links resolved.
+std::string real_folder_key(std::string_view folder) {
+  std::error_code ec;
+  const fs::path p = to_fs_path(folder.empty() ? "." : folder);
+  const fs::path real = fs::weakly_canonical(p, ec);
+  return duplicate_key(from_fs_path(ec ? fs::absolute(p, ec) : real));
+}
+
+bool is_in_folder(const std::string& key, const std::string& folder_key) {
+  if (!key.starts_with(folder_key)) return false;
+  return key.size() == folder_key.size() ||
+         (!folder_key.empty() && is_separator(folder_key.back())) ||
+         is_separator(key[folder_key.size()]);
+}
+
+}  // namespace
+
+CollectedFiles collect_input_files(std::string_view path, std::string_view output_dir) {
+  CollectedFiles found;
+  found.files = collect_supported_files(path);
+  std::error_code ec;
+  if (output_dir.empty() || !fs::is_directory(to_fs_path(normalize_path(path)), ec)) return found;
+  const std::string out_key = real_folder_key(output_dir);
+  // A walk lists a folder's files together: each folder is resolved once.
+  std::string folder, folder_key;
+  std::vector<std::string> taken;
+  for (std::string& file : found.files) {
+    bool earlier_output = false;
+    if (extension_of(file) == ".ass") {
+      const std::string_view parent =
+          std::string_view(file).substr(0, file.size() - base_name(file).size());
+      if (parent != folder) {
+        folder = parent;
+        folder_key = real_folder_key(parent);
+      }
+      earlier_output =
+          is_in_folder(folder_key, out_key) && file_is_velmora_output(to_fs_path(file));
+    }
+    (earlier_output ? found.own_outputs : taken).push_back(std::move(file));
+  }
+  found.files = std::move(taken);
+  return found;
+}
+
 std::vector<std::string> split_dropped_paths(std::string_view data) {
   std::vector<std::string> out;
   const std::u32string text(subtitle::trim(std::u32string_view(subtitle::to_u32(data))));
@@ -274,6 +365,15 @@ bool add_unique_path(std::string_view path, std::vector<std::string>& files,
                      std::unordered_set<std::string>& keys, PathStyle style) {
   std::string normal = normalize_path(path, style);
   if (!keys.insert(duplicate_key(normal, style)).second) return false;
+  files.push_back(std::move(normal));
+  return true;
+}
+
+bool add_unique_path(std::string_view path, std::vector<std::string>& files,
+                     std::unordered_set<std::string>& keys,
+                     const std::function<std::string(std::string_view)>& key) {
+  std::string normal = normalize_path(path);
+  if (!keys.insert(key(normal)).second) return false;
   files.push_back(std::move(normal));
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -51,6 +52,26 @@ std::string from_fs_path(const std::filesystem::path& path);
 /// nothing.
 std::vector<std::string> collect_supported_files(std::string_view path);
 
+/// Whether the first bytes of a file show an output Velmora wrote: an ASS
+/// script whose "[Script Info]" Title is one of those its outputs carry (the
+/// custom style's or template mode's). Never throws.
+bool is_velmora_output(std::string_view head);
+
+/// The supported files one path given as input stands for.
+struct CollectedFiles {
+  std::vector<std::string> files;
+  /// Outputs of an earlier run (is_velmora_output) that walking a folder
+  /// found in the output folder or below it: left out of `files`.
+  std::vector<std::string> own_outputs;
+};
+
+/// collect_supported_files(path), less the earlier outputs that walking a
+/// folder finds in `output_dir` (links resolved) or below it, so that a
+/// batch whose output folder lies in its input folder takes the same
+/// inputs every time. A file named itself is always taken; an empty
+/// `output_dir` leaves nothing out.
+CollectedFiles collect_input_files(std::string_view path, std::string_view output_dir);
+
 /// Splits drop data that is not a well-formed Tcl list: braces group, white
 /// space separates, unclosed braces run to the end.
 std::vector<std::string> split_dropped_paths(std::string_view data);
@@ -70,5 +91,10 @@ std::string path_for_log(std::string_view path);
 /// there already (by duplicate_key, kept in `keys`). True when appended.
 bool add_unique_path(std::string_view path, std::vector<std::string>& files,
                      std::unordered_set<std::string>& keys, PathStyle style = kNativePathStyle);
+/// The same, with files told apart by `key` (core::file_keys(): one file
+/// named through a link or from another folder is one file).
+bool add_unique_path(std::string_view path, std::vector<std::string>& files,
+                     std::unordered_set<std::string>& keys,
+                     const std::function<std::string(std::string_view)>& key);
 
 }  // namespace velmora::core

@@ -52,6 +52,10 @@ struct Job {
   /// "输入编码"; empty: each file's own is found. An input it cannot read
   /// fails.
   std::string encoding;
+  /// Files the batch reads besides its inputs (the template it was made
+  /// from): no output replaces one; an output of that name is renamed as
+  /// for a clash.
+  std::vector<std::string> kept_files;
 };
 
 /// The job's TXT timing. Throws std::runtime_error with the job's message

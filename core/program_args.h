@@ -4,6 +4,7 @@
 // console it answers in. One header, one file per platform:
 // core/program_args_posix.cpp and core/program_args_win32.cpp.
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,5 +30,35 @@ class ConsoleUtf8 {
  private:
   [[maybe_unused]] unsigned saved_ = 0;  // the console's own code page, 0 for none
 };
+
+/// While it lives, an interrupt (SIGINT or SIGTERM; on Windows Ctrl+C,
+/// Ctrl+Break or closing the console) does not end the program at once: it
+/// requests a stop of token(), so that a batch finishes the files it is
+/// writing, starts no other and leaves no temporary file behind. A second
+/// interrupt ends the program at once. A signal its parent had the program
+/// ignore stays ignored. Made before any other thread starts: every thread
+/// made after it leaves the interrupts to it.
+class StopOnInterrupt {
+ public:
+  StopOnInterrupt();
+  ~StopOnInterrupt();
+  StopOnInterrupt(const StopOnInterrupt&) = delete;
+  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+  std::stop_token token() const;
+  /// The interrupt that came, as a signal number (SIGINT, SIGTERM); 0 for
+  /// none.
+  int interrupt() const;
+
+  struct State;  // the platform's
+
+ private:
+  State* state_;
+};
+
+/// Ends the program as the interrupt `signal` ends a program that does not
+/// catch it, which is how a shell tells it was interrupted (status 128 + the
+/// number); on Windows with that status.
+[[noreturn]] void end_by_interrupt(int signal);
 
 }  // namespace velmora::core

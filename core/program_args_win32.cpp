@@ -5,6 +5,9 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/input_paths.h"
@@ -29,5 +32,57 @@ ConsoleUtf8::ConsoleUtf8() : saved_(GetConsoleOutputCP()) {
 ConsoleUtf8::~ConsoleUtf8() {
   if (saved_ != 0) SetConsoleOutputCP(saved_);
 }
+
+// The console calls its handlers on a thread of its own, where a stop may be
+// requested as anywhere else: every file in progress is written whole and
+// every temporary file removed by its own ReplacingFile.
+struct StopOnInterrupt::State {
+  std::stop_source source;
+  std::atomic<int> interrupt{0};
+  HANDLE finished = nullptr;  // set once the program has done its work
+};
+
+namespace {
+
+// A console handler gets no context: the one that lives.
+std::atomic<StopOnInterrupt::State*> current{nullptr};
+
+BOOL WINAPI on_console_event(DWORD event) {
+  StopOnInterrupt::State* s = current.load();
+  if (!s) return FALSE;
+  const int signal = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? SIGINT : SIGTERM;
+  int none = 0;
+  // A second interrupt goes to the next handler: the system's, which ends
+  // the program at once.
+  if (!s->interrupt.compare_exchange_strong(none, signal)) return FALSE;
+  s->source.request_stop();
+  // After a close, logoff or shutdown event the system ends the program as
+  // soon as this returns (or after some seconds): it returns once the
+  // batch has stopped.
+  if (signal == SIGTERM && s->finished) WaitForSingleObject(s->finished, INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+StopOnInterrupt::StopOnInterrupt() : state_(new State) {
+  state_->finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  current = state_;
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+  SetConsoleCtrlHandler(on_console_event, FALSE);
+  current = nullptr;
+  if (state_->finished) SetEvent(state_->finished);
+  // The state and its event stay: a handler the console started just now
+  // may still use them. There is one per program, and it is ending.
+}
+
+std::stop_token StopOnInterrupt::token() const { return state_->source.get_token(); }
+
+int StopOnInterrupt::interrupt() const { return state_->interrupt; }
+
+void end_by_interrupt(int signal) { std::exit(128 + signal); }
 
 }  // namespace velmora::core

@@ -32,6 +32,9 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
     case FileWarning::Kind::OutputRenamed:
       return "输出名与同批的 " + path_for_log(warning.kept_for) + " 相同，未覆盖 " +
              path_for_log(warning.renamed_from) + "，改存为 " + path_for_log(result.out_path);
+    case FileWarning::Kind::KeptFileRenamed:
+      return "输出名 " + path_for_log(warning.renamed_from) +
+             " 是本次所用的模板文件，未覆盖，改存为 " + path_for_log(result.out_path);
     case FileWarning::Kind::BytesDropped:
       return "解码时丢弃了 " + std::to_string(warning.dropped_bytes) + " 个无法识别的字节：" + in;
     case FileWarning::Kind::PlayResDiffers:
@@ -66,6 +69,10 @@ std::vector<ReportLine> report_lines(const FileResult& result) {
   lines.push_back(
       {ReportLine::Kind::Done, "[完成] " + in + " -> " + path_for_log(result.out_path)});
   return lines;
+}
+
+std::string template_play_res_line(const subtitle::PlayRes& res) {
+  return "[模板] 模板未带参数行，已采用其分辨率：" + play_res_text(res);
 }
 
 std::string summary_line(int ok, int fail, int not_converted) {

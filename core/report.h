@@ -24,6 +24,10 @@ std::vector<ReportLine> report_lines(const FileResult& result);
 /// The sentence of one warning, without the "[警告] " before it.
 std::string warning_text(const FileResult& result, const FileWarning& warning);
 
+/// "[模板] 模板未带参数行，已采用其分辨率：WxH": a template without a
+/// settings line was loaded, and its own PlayRes taken.
+std::string template_play_res_line(const subtitle::PlayRes& res);
+
 /// "转换完成：成功 N，失败 M"; when inputs were left unconverted (the batch
 /// was stopped), "转换已停止：成功 N，失败 M，未转换 K".
 std::string summary_line(int ok, int fail, int not_converted = 0);

@@ -9,11 +9,10 @@
 
 namespace velmora::core {
 
-void run_batch(std::span<const std::string> inputs, std::string_view output_dir,
-               const Job& job, unsigned workers, const ResultSink& on_result,
-               std::stop_token stop) {
+void run_batch(std::span<const std::string> inputs, std::string_view output_dir, const Job& job,
+               unsigned workers, const ResultSink& on_result, std::stop_token stop) {
   std::vector<PlannedOutput> outputs =
-      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys());
+      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files);
   mark_new_outputs(outputs);
 
   const size_t n = inputs.size();

@@ -15,15 +15,15 @@ using ResultSink = std::function<void(const FileResult&)>;
 
 /// Converts every input into `output_dir` on `workers` threads (the calling
 /// thread is one of them), planning the outputs first (plan_outputs with
-/// this machine's file keys, then mark_new_outputs). Each result goes to
+/// this machine's file keys and the job's kept files, then
+/// mark_new_outputs). Each result goes to
 /// `on_result` in input order as soon as it and every one before it are
 /// done, one call at a time, from whichever thread finished it. Once `stop`
 /// is requested no further input is started: the files in progress finish
 /// and are written whole, and every input not started yet is reported as
 /// State::NotConverted without being touched. Returns when every result has
 /// been handed over; throws only what `on_result` throws.
-void run_batch(std::span<const std::string> inputs, std::string_view output_dir,
-               const Job& job, unsigned workers, const ResultSink& on_result,
-               std::stop_token stop = {});
+void run_batch(std::span<const std::string> inputs, std::string_view output_dir, const Job& job,
+               unsigned workers, const ResultSink& on_result, std::stop_token stop = {});
 
 }  // namespace velmora::core

@@ -134,6 +134,32 @@ TEST_F(RunBatch, AStopLeavesNoPartialOutputAndReportsTheRestAsNotConverted) {
   EXPECT_EQ("转换完成：成功 12，失败 0", summary_line(12, 0, 0));
 }
 
+// The template is told by the file it is, not by how it is named: through a
+// link to the output folder too.
+TEST_F(RunBatch, TheTemplateIsNeverAnOutput) {
+  testing_support::write_bytes(root / "out" / "E01.ass", "the group's script");
+  std::error_code ec;
+  fs::create_directory_symlink("out", root / "link", ec);
+  job.kept_files = {ec ? path("out/E01.ass") : path("link/E01.ass")};
+  const std::vector<std::string> inputs{srt("in/E01.srt", 1), srt("in/E02.srt", 1)};
+  std::vector<ReportLine> lines;
+  for (int round = 0; round < 2; ++round)
+    run_batch(inputs, path("out"), job, 2, [&](const FileResult& r) {
+      if (round == 0) return;
+      const std::vector<ReportLine> more = report_lines(r);
+      lines.insert(lines.end(), more.begin(), more.end());
+    });
+  EXPECT_EQ("the group's script", testing_support::read_bytes(root / "out" / "E01.ass"));
+  EXPECT_EQ((std::vector<ReportLine>{
+                {ReportLine::Kind::Warning, "[警告] 输出名 " + path("out/E01.ass") +
+                                                " 是本次所用的模板文件，未覆盖，改存为 " +
+                                                path("out/E01 (2).ass")},
+                {ReportLine::Kind::Done, "[完成] " + inputs[0] + " -> " + path("out/E01 (2).ass")},
+                {ReportLine::Kind::Done, "[完成] " + inputs[1] + " -> " + path("out/E02.ass")},
+            }),
+            lines);
+}
+
 TEST_F(RunBatch, AStopBeforeTheStartTouchesNothing) {
   const std::vector<std::string> inputs{srt("in/a.srt", 1), srt("in/b.srt", 1)};
   std::stop_source stop;

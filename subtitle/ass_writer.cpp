@@ -51,7 +51,7 @@ std::string build_ass_header(const AssHeaderValues& v, const AssStyle& second) {
 std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,
                                            long long playresy) {
   std::string out;
-  append_script_info(out, "Generated with Template", playresx, playresy);
+  append_script_info(out, kTemplateModeTitle, playresx, playresy);
   out.append(trim(styles_block)).push_back('\n');
   append_events_heading(out);
   return out;

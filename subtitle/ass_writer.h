@@ -29,9 +29,12 @@ std::string build_ass_header(const AssHeaderValues& v);
 /// The same with a second Style line, `second`, right after the first.
 std::string build_ass_header(const AssHeaderValues& v, const AssStyle& second);
 
+/// The Title of a template-mode document.
+inline constexpr std::string_view kTemplateModeTitle = "Generated with Template";
+
 /// The header of a template-mode document: Script Info with the title
-/// "Generated with Template", the template's styles block (trimmed) in place
-/// of our own style, then the Events heading.
+/// kTemplateModeTitle, the template's styles block (trimmed) in place of our
+/// own style, then the Events heading.
 std::string build_ass_header_from_template(std::string_view styles_block, long long playresx,
                                            long long playresy);
 
