@@ -20,6 +20,15 @@ struct DecodedText {
   std::string encoding;
   /// Bytes dropped because they formed no character.
   size_t dropped_bytes = 0;
+  /// Bytes of a UTF-8 file that formed no character and were read one by
+  /// one in the single-byte code page `stray_encoding` instead.
+  size_t stray_bytes = 0;
+  std::string stray_encoding;
+  /// Set when another encoding may be the right one: the file gave too
+  /// little to tell, two readings were both plausible, or stray bytes were
+  /// read. Never set for strictly valid UTF-8, a byte order mark or a forced
+  /// encoding.
+  bool unsure = false;
 };
 
 /// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
@@ -49,6 +58,9 @@ struct TextView {
   std::string_view text;
   std::string encoding;
   size_t dropped_bytes = 0;
+  size_t stray_bytes = 0;
+  std::string stray_encoding;
+  bool unsure = false;
   DecodedText decoded;
 };
 

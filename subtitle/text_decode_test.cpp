@@ -35,7 +35,7 @@ TEST(DecodeText, ChainOfEncodings) {
       {"a mark inside stays", "x\xEF\xBB\xBFy", "x\xEF\xBB\xBFy"},
       {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
       {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
-      {"gb18030 four bytes", "\x95\x32\x82\x36\r", "\U00020000\n"},
+      {"gb18030 four bytes", "\xCE\xD2\xC3\xC7\xB5\xC4\x95\x32\x82\x36\r", "我们的\U00020000\n"},
       // UTF-8 with a damaged sequence stays UTF-8: read in any other
       // encoding the whole text would be garbled, not one character.
       {"damaged utf-8", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95，我们明天见。",
@@ -87,7 +87,8 @@ TEST(DecodeText, ReportsEncodingAndDroppedBytes) {
   } cases[] = {
       {"utf-8", "\xEF\xBB\xBF中文", "UTF-8", 0},
       {"gb18030", "\xD6\xD0\xCE\xC4", "GB18030", 0},
-      {"no encoding reads it whole", "\x80\x81\xFF", "", 3},
+      // The mark says UTF-8, whatever follows it.
+      {"marked utf-8 with bad bytes", "\xEF\xBB\xBF\x80\x81\xFF", "", 3},
       {"cut-off utf-8", "中文字幕\xE4\xB8", "", 2},
       {"utf-16 odd byte and lone surrogate", "\xFF\xFE\x00\xD8x\0y"s, "UTF-16LE", 3},
   };
@@ -115,17 +116,17 @@ TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
     const char* encoding;
   } cases[] = {
       {"zh-hans.gbk.srt", "zh-hans.srt", "GB18030"},
-      {"zh-hant.big5.srt", "zh-hant.srt", "BIG5"},
-      {"ja.shift_jis.srt", "ja.srt", "SHIFT_JIS"},
+      {"zh-hant.big5.srt", "zh-hant.srt", "Big5-HKSCS"},
+      {"ja.shift_jis.srt", "ja.srt", "Shift_JIS"},
       {"ko.euc-kr.srt", "ko.srt", "windows-949"},
-      {"cs.windows-1250.srt", "cs.srt", "WINDOWS-1250"},
-      {"pl.windows-1250.srt", "pl.srt", "WINDOWS-1250"},
-      {"ru.windows-1251.srt", "ru.srt", "WINDOWS-1251"},
+      {"cs.windows-1250.srt", "cs.srt", "windows-1250"},
+      {"pl.windows-1250.srt", "pl.srt", "windows-1250"},
+      {"ru.windows-1251.srt", "ru.srt", "windows-1251"},
       {"ru.koi8-r.srt", "ru.srt", "KOI8-R"},
       {"fr.windows-1252.srt", "fr.srt", "windows-1252"},
       {"de.windows-1252.srt", "de.srt", "windows-1252"},
       {"es.windows-1252.srt", "es.srt", "windows-1252"},
-      {"ar.windows-1256.srt", "ar.srt", "WINDOWS-1256"},
+      {"ar.windows-1256.srt", "ar.srt", "windows-1256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -211,8 +212,10 @@ TEST(DecodeView, Utf8StaysInPlaceAndEverythingElseIsDecoded) {
       {bom + "1\r\n中文\r\n", true},
       {"a\rb\n", true},
       {"", true},
-      {"1\r\n\xD6\xD0\xCE\xC4\r\n", false},     // GB18030
-      {"\xFF\xFE" "a\0\r\0\n\0"s, false},       // UTF-16
+      {"1\r\n\xD6\xD0\xCE\xC4\r\n", false},  // GB18030
+      {"\xFF\xFE"
+       "a\0\r\0\n\0"s,
+       false},  // UTF-16
       {"\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
        "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
        "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87\r\n\xE4\xB8",
@@ -232,8 +235,8 @@ TEST(DecodeView, Utf8StaysInPlaceAndEverythingElseIsDecoded) {
     EXPECT_EQ(lf(whole.text), lf(view.text));
     EXPECT_EQ(whole.encoding, view.encoding);
     EXPECT_EQ(whole.dropped_bytes, view.dropped_bytes);
-    const bool points_into_bytes = view.text.data() >= c.bytes.data() &&
-                                   view.text.data() <= c.bytes.data() + c.bytes.size();
+    const bool points_into_bytes =
+        view.text.data() >= c.bytes.data() && view.text.data() <= c.bytes.data() + c.bytes.size();
     EXPECT_EQ(c.in_place, points_into_bytes);
   }
   EXPECT_EQ("中文", decode_view("\xD6\xD0\xCE\xC4", "GB18030").text);
