@@ -363,11 +363,13 @@ std::optional<size_t> code_page_of(const std::vector<char32_t>& chars) {
 // the rest of its letters belong to, or dropped where they are none of its
 // characters, and the text says it is unsure. Legacy text forms valid UTF-8
 // sequences only by chance, far fewer than it has stray bytes, so a file with
-// at least one sequence for each stray byte is UTF-8. Sequences cut short are
+// at least one sequence for each stray byte (or no more than three strays)
+// is UTF-8. Sequences cut short are
 // damage, not another encoding: their bytes are dropped.
 std::optional<DecodedText> utf8_with_strays(std::string_view bytes) {
   const Utf8Scan scan = scan_utf8(bytes);
-  if (scan.sequences == 0 || scan.stray == 0 || scan.stray > scan.sequences) return std::nullopt;
+  if (scan.sequences == 0 || scan.stray == 0 || scan.stray > std::max<size_t>(3, scan.sequences))
+    return std::nullopt;
   const std::optional<size_t> code_page = code_page_of(scan.beyond_ascii);
   if (!code_page) return std::nullopt;
   const auto& table = high_half_of(*code_page);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testing/files.h"
 
@@ -135,6 +137,148 @@ TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
     EXPECT_EQ(c.encoding, got.encoding);
     EXPECT_EQ(0u, got.dropped_bytes);
   }
+}
+
+// The bytes of UTF-8 text in an encoding, by ICU.
+std::string encoded(const std::string& utf8, const char* encoding) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::string out(utf8.size() * 2 + 16, '\0');
+  const int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
+                                 utf8.data(), static_cast<int32_t>(utf8.size()), &err);
+  EXPECT_TRUE(U_SUCCESS(err)) << encoding << ": " << u_errorName(err);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// An SRT file of `count` subtitles cycling through the lines, CR LF.
+std::string srt_of(const std::vector<std::string>& lines, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k)
+    out += std::to_string(k + 1) + "\r\n00:00:0" + std::to_string(k % 10) + ",000 --> 00:00:0" +
+           std::to_string(k % 10) + ",500\r\n" + lines[static_cast<size_t>(k) % lines.size()] +
+           "\r\n\r\n";
+  return out;
+}
+
+std::string lf(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// Files that came out garbled: what the detector alone made of them is in
+// the comments. Each is read right, in the encoding named, and says whether
+// it is unsure.
+TEST(DecodeText, LegacyFilesAsTheyCameOutGarbled) {
+  // English whose only letters beyond ASCII are typographic apostrophes.
+  const std::vector<std::string> english = {"I’ve told you.",     "Don’t go.",
+                                            "It’s late, Sam.",    "We’re fine.",
+                                            "That’s all I know.", "You can’t stay."};
+  const std::vector<std::string> polish = {"Dziś jest środa.", "Proszę, wejdź.",
+                                           "Nie wiem, gdzie jest Paweł.",
+                                           "Wszystko będzie dobrze."};
+  const std::vector<std::string> czech = {"Už je pozdě.", "Děkuji, to stačí.", "Kde je můj kufr?",
+                                          "Přijdu zítra ráno."};
+  const std::vector<std::string> cantonese = {"你食咗飯未呀？", "佢哋啱啱走咗。", "呢個係我嘅。",
+                                              "我哋今晚去邊度食飯？", "唔該你講慢啲。"};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    const char* encoding;
+    bool unsure;
+  } cases[] = {
+      // MAC-CENTRALEUROPE: "Iíve".
+      {"windows-1252 apostrophes, 14", encoded(srt_of(english, 14), "windows-1252"),
+       lf(srt_of(english, 14)), "windows-1252", false},
+      {"windows-1252 apostrophes, 36", encoded(srt_of(english, 36), "windows-1252"),
+       lf(srt_of(english, 36)), "windows-1252", false},
+      // ISO-8859-2 as it was: ś as U+009C, š as U+009A.
+      {"windows-1250 polish", encoded(srt_of(polish, 8), "windows-1250"), lf(srt_of(polish, 8)),
+       "windows-1250", false},
+      {"windows-1250 czech", encoded(srt_of(czech, 8), "windows-1250"), lf(srt_of(czech, 8)),
+       "windows-1250", false},
+      // BIG5, which has no 咗 哋 嘅: GB18030 garbage.
+      {"big5-hkscs cantonese", encoded(srt_of(cantonese, 5), "Big5-HKSCS"),
+       lf(srt_of(cantonese, 5)), "Big5-HKSCS", false},
+      // One line: the frequent hanzi tell Big5 from GB18030; the other two
+      // are too short to tell from other readings, and say so.
+      {"one line of big5", encoded("你今天晚上有空嗎？\r\n", "Big5"), "你今天晚上有空嗎？\n",
+       "Big5-HKSCS", false},
+      {"one line of euc-kr", encoded("안녕\r\n", "EUC-KR"), "", "", true},
+      {"one line of windows-1251", encoded("Да.\r\n", "windows-1251"), "Да.\n", "windows-1251",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText got = decode_bytes(c.bytes);
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, got.text);
+    }
+    if (*c.encoding) {
+      EXPECT_EQ(c.encoding, got.encoding);
+    }
+    EXPECT_EQ(c.unsure, got.unsure);
+    EXPECT_EQ(0u, got.dropped_bytes);
+  }
+}
+
+// Whatever the detector says, no Mac or DOS code page is chosen: text of
+// every script that uchardet has once called one of them.
+TEST(DecodeText, NoMacOrDosCodePage) {
+  const char* const lines[] = {"I’m sure it’s fine – really.", "Már elment, felesleges várni.",
+                               "Почему ты не сказал мне раньше?", "Myślę, że to świetny pomysł."};
+  const char* const code_pages[] = {"windows-1252", "windows-1250", "windows-1251", "ISO-8859-2"};
+  for (const char* line : lines) {
+    for (const char* code_page : code_pages) {
+      std::string bytes;
+      UErrorCode err = U_ZERO_ERROR;
+      bytes.resize(256);
+      const int32_t n = ucnv_convert(code_page, "UTF-8", bytes.data(), 256, line,
+                                     static_cast<int32_t>(std::strlen(line)), &err);
+      if (U_FAILURE(err)) continue;
+      bytes.resize(static_cast<size_t>(n));
+      SCOPED_TRACE(std::string(line) + " in " + code_page);
+      const std::string name = decode_bytes(bytes).encoding;
+      EXPECT_FALSE(name.starts_with("mac") || name.starts_with("MAC") || name.starts_with("IBM"))
+          << name;
+    }
+  }
+}
+
+// A UTF-8 file with a few bytes of a code page pasted in stays UTF-8: the
+// stray bytes are read in the code page of its other letters, or dropped
+// where they are none of its characters (Chinese text).
+TEST(DecodeText, StrayBytesInUtf8) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    size_t stray;
+    const char* stray_encoding;
+    size_t dropped;
+  } cases[] = {
+      {"café", "I’m at the caf\xE9.\r\nSee you.\r\n", "I’m at the café.\nSee you.\n", 1,
+       "windows-1252", 0},
+      {"polish", "Dziś pada. Gdzie jest Pawe\xB3?\n", "Dziś pada. Gdzie jest Paweł?\n", 1,
+       "windows-1250", 0},
+      {"russian", "Привет, как дела? Хорош\xEE.\n", "Привет, как дела? Хорошо.\n", 1,
+       "windows-1251", 0},
+      // 0x81 is no character of windows-1252.
+      {"no character", "Caf\xC3\xA9 \x81ok\n", "Café ok\n", 0, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText got = decode_bytes(c.bytes);
+    EXPECT_EQ(c.text, got.text);
+    EXPECT_EQ("UTF-8", got.encoding);
+    EXPECT_EQ(c.stray, got.stray_bytes);
+    EXPECT_EQ(c.stray_encoding, got.stray_encoding);
+    EXPECT_EQ(c.dropped, got.dropped_bytes);
+    EXPECT_TRUE(got.unsure);
+  }
+  // Strictly valid UTF-8 never is.
+  EXPECT_FALSE(decode_bytes("I’m at the café.\n").unsure);
+  EXPECT_FALSE(decode_view("I’m at the café.\n").unsure);
 }
 
 // A fuzzed script that the detector calls ISO-8859-16, which ICU has no
