@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "core/batch.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "core/job.h"
 #include "core/report.h"
@@ -20,7 +21,6 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/charset.h"
 #include "subtitle/notation.h"
-#include "core/files.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
 #include "template/settings_line.h"
@@ -74,8 +74,8 @@ constexpr const char* kHelp =
     "                       the one its settings line names)\n"
     "      --encoding NAME  read every input in this encoding (a name ICU knows:\n"
     "                       GB18030, Big5, Shift_JIS, windows-1251, ...) instead\n"
-    "                       of finding each file's own; an input that is not valid\n"
-    "                       in it fails\n"
+    "                       of finding each file's own (for a file the log warns is\n"
+    "                       of uncertain encoding); an input not valid in it fails\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"

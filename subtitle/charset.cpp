@@ -234,11 +234,12 @@ double char_points(char32_t prev, char32_t c, char32_t next, size_t word_length,
     case U_DECIMAL_DIGIT_NUMBER:
       return 0;
     default:
-      // Punctuation: inside a word only the apostrophe, the hyphen and the
-      // middle dot.
       // ¶ § ¡ ¿ never end a word: they are letters of another code page.
       if (letter_before && (c == 0xB6 || c == 0xA7 || c == 0xA1 || c == 0xBF)) return -1;
-      if (letter_before && letter_after && c != 0x2019 && c != 0x2010 && c != 0x2011 && c != 0x00B7)
+      // Between two letters only the apostrophe, hyphens and dashes
+      // ("late—come on") and the middle dot.
+      if (letter_before && letter_after && c != 0x2019 && c != 0x2010 && c != 0x2011 &&
+          c != 0x2013 && c != 0x2014 && c != 0x00B7)
         return -1;
       return 1;
   }

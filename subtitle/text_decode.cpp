@@ -549,8 +549,12 @@ DecodedText decode_not_utf8(std::string_view view) {
                      [&](const Reading& a, const Reading& b) { return total(a) > total(b); });
 
     for (size_t k = 0; k < readings.size(); ++k) {
-      // A reading with nothing in its favour is no reading.
-      if (readings[k].points <= 0) break;
+      // A reading with little in its favour is no reading: binary data
+      // reads as some code page's letters and symbols at under a third of
+      // a point a byte, text at nearly one. The detector's answer on a long
+      // file needs less: mojibake pasted into it scores low in every
+      // encoding.
+      if (readings[k].points < (narrow ? 0 : 0.35 * beyond)) break;
       DecodedText text = strictly_as(view, readings[k].encoding);
       if (text.encoding.empty()) continue;
       // Unsure when the file is short and another reading, of other text,
