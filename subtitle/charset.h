@@ -10,8 +10,9 @@ namespace velmora::subtitle {
 /// The encodings to try, best first, for bytes that are neither UTF-8 nor
 /// marked UTF-16/32, as ICU converter names: what the charset detector
 /// (uchardet) makes of them, widened where Windows code pages are what such
-/// files really use ("ISO-8859-1" gives "windows-1252", then "ISO-8859-1").
-/// Empty when the detector has no answer.
+/// files really use ("ISO-8859-1" gives "windows-1252", then "ISO-8859-1";
+/// "BIG5" gives "Big5-HKSCS"). Empty when the detector has no answer or
+/// names a Mac or DOS code page.
 std::vector<std::string> detected_encodings(std::string_view bytes);
 
 /// Whether the GB18030 reading of the bytes looks like Chinese text: of its

@@ -33,12 +33,14 @@ struct DecodedText {
 
 /// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
 /// UTF-32 or UTF-16 when the file starts with their byte order mark, else
-/// strict UTF-8 (a leading mark dropped); else UTF-8 with the undecodable
-/// bytes dropped when nearly all of the file is UTF-8; else strict GB18030
-/// or what the charset detector finds, whichever fits (a GB18030 reading that
-/// looks like Chinese stays); else UTF-8 with the undecodable bytes dropped
-/// and nothing else changed, line ends included (every reader takes CR,
-/// CR LF and LF alike).
+/// strict UTF-8 (a leading mark dropped); else UTF-8 with a few stray bytes
+/// read in the code page of its other letters (unsure); else UTF-8 with the
+/// undecodable bytes dropped when nearly all of the file is UTF-8; else the
+/// legacy encoding whose reading looks most like text, the detector's answer
+/// breaking ties (a GB18030 reading that looks like Chinese stays; unsure
+/// when the file is short and another reading comes close); else UTF-8 with
+/// the undecodable bytes dropped and nothing else changed, line ends
+/// included (every reader takes CR, CR LF and LF alike). Never throws.
 DecodedText decode_bytes(std::string_view bytes);
 
 /// The bytes read strictly in one encoding (an ICU converter name), a byte
