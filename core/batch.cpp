@@ -280,6 +280,11 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     if (text.dropped_bytes)
       result.warnings.push_back(
           {.kind = Warning::BytesDropped, .dropped_bytes = text.dropped_bytes});
+    if (text.unsure && job.encoding.empty())
+      result.warnings.push_back({.kind = Warning::EncodingUnsure,
+                                 .encoding = text.encoding,
+                                 .stray_bytes = text.stray_bytes,
+                                 .stray_encoding = text.stray_encoding});
     const std::string extension = extension_of(in_path);
 
     ReplacingFile file(to_fs_path(result.out_path));

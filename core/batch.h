@@ -31,6 +31,8 @@ struct FileWarning {
     OwnInputReplaced,
     /// Its own output name is a file the batch reads (its template).
     KeptFileRenamed,
+    /// Decoding was not sure of the encoding it read the input in.
+    EncodingUnsure,
   };
   Kind kind{};
   /// OutputRenamed: the input the name was kept for, and that name;
@@ -40,6 +42,11 @@ struct FileWarning {
   size_t dropped_bytes = 0;
   /// PlayResDiffers: the input's and the output's.
   subtitle::PlayRes input_res{}, output_res{};
+  /// EncodingUnsure: the encoding read, and the bytes of a UTF-8 file read
+  /// in the code page `stray_encoding`.
+  std::string encoding{};
+  size_t stray_bytes = 0;
+  std::string stray_encoding{};
   bool operator==(const FileWarning&) const = default;
 };
 

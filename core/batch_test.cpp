@@ -397,8 +397,9 @@ TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
   }
 }
 
-// How an input's bytes were read shows in its result: bytes dropped are a
-// warning on a converted file, a forced encoding is used or fails the file.
+// How an input's bytes were read shows in its result: bytes dropped and an
+// encoding decoding was unsure of are warnings on a converted file, a forced
+// encoding is used or fails the file.
 TEST(ConvertFile, DecodingReachesTheResult) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() /
@@ -426,7 +427,35 @@ TEST(ConvertFile, DecodingReachesTheResult) {
   EXPECT_NE(events_of(r).find(",,我们明天见" + std::string(kNativeLineEnd)), std::string::npos)
       << events_of(r);
 
+  // A line too short to be sure of, and a UTF-8 file with a byte of
+  // windows-1252 pasted in: each says what it was read in and how to force
+  // another.
   const std::string cyrillic = put("ru.txt", "\xCF\xF0\xE8\xE2\xE5\xF2\r\n");  // "Привет"
+  const std::string stray =
+      put("cafe.srt", "1\n00:00:01,000 --> 00:00:02,000\nI’m at the caf\xE9\n");
+  const struct {
+    std::string path;
+    std::string warning;
+  } unsure[] = {
+      {cyrillic,
+       "无法确定编码，已按 windows-1251 读取；如有乱码，请在“输入编码”中选定编码"
+       "（velmora-convert：--encoding 名称）：" +
+           path_for_log(cyrillic)},
+      {stray,
+       "无法确定编码，已按 UTF-8（其中 1 个字节按 windows-1252）读取；如有乱码，请在"
+       "“输入编码”中选定编码（velmora-convert：--encoding 名称）：" +
+           path_for_log(stray)},
+  };
+  for (const auto& u : unsure) {
+    r = convert_file(u.path, out, job);
+    ASSERT_TRUE(r.ok()) << r.error;
+    ASSERT_EQ(1u, r.warnings.size());
+    EXPECT_EQ(FileWarning::Kind::EncodingUnsure, r.warnings[0].kind);
+    EXPECT_EQ(u.warning, warning_text(r, r.warnings[0]));
+  }
+  EXPECT_NE(events_of(r).find(",,I’m at the café"), std::string::npos) << events_of(r);
+
+  // A forced encoding is what the user chose: no doubt to report.
   job.encoding = "windows-1251";
   r = convert_file(cyrillic, out, job);
   ASSERT_TRUE(r.ok()) << r.error;

@@ -43,6 +43,16 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
              play_res_text(warning.input_res) + "：" + in;
     case FileWarning::Kind::OwnInputReplaced:
       return "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
+    case FileWarning::Kind::EncodingUnsure: {
+      // A name is set off by blanks from the Chinese around it, a bracket
+      // needs none.
+      std::string used = warning.encoding + " ";
+      if (warning.stray_bytes)
+        used = warning.encoding + "（其中 " + std::to_string(warning.stray_bytes) + " 个字节按 " +
+               warning.stray_encoding + "）";
+      return "无法确定编码，已按 " + used +
+             "读取；如有乱码，请在“输入编码”中选定编码（velmora-convert：--encoding 名称）：" + in;
+    }
   }
   return {};
 }

@@ -20,16 +20,27 @@ struct DecodedText {
   std::string encoding;
   /// Bytes dropped because they formed no character.
   size_t dropped_bytes = 0;
+  /// Bytes of a UTF-8 file that formed no character and were read one by
+  /// one in the single-byte code page `stray_encoding` instead.
+  size_t stray_bytes = 0;
+  std::string stray_encoding;
+  /// Set when another encoding may be the right one: the file gave too
+  /// little to tell, two readings were both plausible, or stray bytes were
+  /// read. Never set for strictly valid UTF-8, a byte order mark or a forced
+  /// encoding.
+  bool unsure = false;
 };
 
 /// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
 /// UTF-32 or UTF-16 when the file starts with their byte order mark, else
-/// strict UTF-8 (a leading mark dropped); else UTF-8 with the undecodable
-/// bytes dropped when nearly all of the file is UTF-8; else strict GB18030
-/// or what the charset detector finds, whichever fits (a GB18030 reading that
-/// looks like Chinese stays); else UTF-8 with the undecodable bytes dropped
-/// and nothing else changed, line ends included (every reader takes CR,
-/// CR LF and LF alike).
+/// strict UTF-8 (a leading mark dropped); else UTF-8 with a few stray bytes
+/// read in the code page of its other letters (unsure); else UTF-8 with the
+/// undecodable bytes dropped when nearly all of the file is UTF-8; else the
+/// legacy encoding whose reading looks most like text, the detector's answer
+/// breaking ties (a GB18030 reading that looks like Chinese stays; unsure
+/// when the file is short and another reading comes close); else UTF-8 with
+/// the undecodable bytes dropped and nothing else changed, line ends
+/// included (every reader takes CR, CR LF and LF alike). Never throws.
 DecodedText decode_bytes(std::string_view bytes);
 
 /// The bytes read strictly in one encoding (an ICU converter name), a byte
@@ -49,6 +60,9 @@ struct TextView {
   std::string_view text;
   std::string encoding;
   size_t dropped_bytes = 0;
+  size_t stray_bytes = 0;
+  std::string stray_encoding;
+  bool unsure = false;
   DecodedText decoded;
 };
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "testing/files.h"
 
@@ -35,7 +37,7 @@ TEST(DecodeText, ChainOfEncodings) {
       {"a mark inside stays", "x\xEF\xBB\xBFy", "x\xEF\xBB\xBFy"},
       {"utf-8 keeps NUL", "a\0b"s, "a\0b"s},
       {"gb18030", "\xD6\xD0\xCE\xC4\x0D\x0A\xD7\xD6\xC4\xBB", "中文\n字幕"},
-      {"gb18030 four bytes", "\x95\x32\x82\x36\r", "\U00020000\n"},
+      {"gb18030 four bytes", "\xCE\xD2\xC3\xC7\xB5\xC4\x95\x32\x82\x36\r", "我们的\U00020000\n"},
       // UTF-8 with a damaged sequence stays UTF-8: read in any other
       // encoding the whole text would be garbled, not one character.
       {"damaged utf-8", "\xE4\xB8\xAD\xE6\x96\x41\xE5\xAD\x97\xE5\xB9\x95，我们明天见。",
@@ -87,7 +89,8 @@ TEST(DecodeText, ReportsEncodingAndDroppedBytes) {
   } cases[] = {
       {"utf-8", "\xEF\xBB\xBF中文", "UTF-8", 0},
       {"gb18030", "\xD6\xD0\xCE\xC4", "GB18030", 0},
-      {"no encoding reads it whole", "\x80\x81\xFF", "", 3},
+      // The mark says UTF-8, whatever follows it.
+      {"marked utf-8 with bad bytes", "\xEF\xBB\xBF\x80\x81\xFF", "", 3},
       {"cut-off utf-8", "中文字幕\xE4\xB8", "", 2},
       {"utf-16 odd byte and lone surrogate", "\xFF\xFE\x00\xD8x\0y"s, "UTF-16LE", 3},
   };
@@ -115,17 +118,17 @@ TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
     const char* encoding;
   } cases[] = {
       {"zh-hans.gbk.srt", "zh-hans.srt", "GB18030"},
-      {"zh-hant.big5.srt", "zh-hant.srt", "BIG5"},
-      {"ja.shift_jis.srt", "ja.srt", "SHIFT_JIS"},
+      {"zh-hant.big5.srt", "zh-hant.srt", "Big5-HKSCS"},
+      {"ja.shift_jis.srt", "ja.srt", "Shift_JIS"},
       {"ko.euc-kr.srt", "ko.srt", "windows-949"},
-      {"cs.windows-1250.srt", "cs.srt", "WINDOWS-1250"},
-      {"pl.windows-1250.srt", "pl.srt", "WINDOWS-1250"},
-      {"ru.windows-1251.srt", "ru.srt", "WINDOWS-1251"},
+      {"cs.windows-1250.srt", "cs.srt", "windows-1250"},
+      {"pl.windows-1250.srt", "pl.srt", "windows-1250"},
+      {"ru.windows-1251.srt", "ru.srt", "windows-1251"},
       {"ru.koi8-r.srt", "ru.srt", "KOI8-R"},
       {"fr.windows-1252.srt", "fr.srt", "windows-1252"},
       {"de.windows-1252.srt", "de.srt", "windows-1252"},
       {"es.windows-1252.srt", "es.srt", "windows-1252"},
-      {"ar.windows-1256.srt", "ar.srt", "WINDOWS-1256"},
+      {"ar.windows-1256.srt", "ar.srt", "windows-1256"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -134,6 +137,148 @@ TEST(DecodeText, LegacyEncodingsOfShortSubtitles) {
     EXPECT_EQ(c.encoding, got.encoding);
     EXPECT_EQ(0u, got.dropped_bytes);
   }
+}
+
+// The bytes of UTF-8 text in an encoding, by ICU.
+std::string encoded(const std::string& utf8, const char* encoding) {
+  UErrorCode err = U_ZERO_ERROR;
+  std::string out(utf8.size() * 2 + 16, '\0');
+  const int32_t n = ucnv_convert(encoding, "UTF-8", out.data(), static_cast<int32_t>(out.size()),
+                                 utf8.data(), static_cast<int32_t>(utf8.size()), &err);
+  EXPECT_TRUE(U_SUCCESS(err)) << encoding << ": " << u_errorName(err);
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+// An SRT file of `count` subtitles cycling through the lines, CR LF.
+std::string srt_of(const std::vector<std::string>& lines, int count) {
+  std::string out;
+  for (int k = 0; k < count; ++k)
+    out += std::to_string(k + 1) + "\r\n00:00:0" + std::to_string(k % 10) + ",000 --> 00:00:0" +
+           std::to_string(k % 10) + ",500\r\n" + lines[static_cast<size_t>(k) % lines.size()] +
+           "\r\n\r\n";
+  return out;
+}
+
+std::string lf(std::string text) {
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
+// Files that came out garbled: what the detector alone made of them is in
+// the comments. Each is read right, in the encoding named, and says whether
+// it is unsure.
+TEST(DecodeText, LegacyFilesAsTheyCameOutGarbled) {
+  // English whose only letters beyond ASCII are typographic apostrophes.
+  const std::vector<std::string> english = {"I’ve told you.",     "Don’t go.",
+                                            "It’s late, Sam.",    "We’re fine.",
+                                            "That’s all I know.", "You can’t stay."};
+  const std::vector<std::string> polish = {"Dziś jest środa.", "Proszę, wejdź.",
+                                           "Nie wiem, gdzie jest Paweł.",
+                                           "Wszystko będzie dobrze."};
+  const std::vector<std::string> czech = {"Už je pozdě.", "Děkuji, to stačí.", "Kde je můj kufr?",
+                                          "Přijdu zítra ráno."};
+  const std::vector<std::string> cantonese = {"你食咗飯未呀？", "佢哋啱啱走咗。", "呢個係我嘅。",
+                                              "我哋今晚去邊度食飯？", "唔該你講慢啲。"};
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    const char* encoding;
+    bool unsure;
+  } cases[] = {
+      // MAC-CENTRALEUROPE: "Iíve".
+      {"windows-1252 apostrophes, 14", encoded(srt_of(english, 14), "windows-1252"),
+       lf(srt_of(english, 14)), "windows-1252", false},
+      {"windows-1252 apostrophes, 36", encoded(srt_of(english, 36), "windows-1252"),
+       lf(srt_of(english, 36)), "windows-1252", false},
+      // ISO-8859-2 as it was: ś as U+009C, š as U+009A.
+      {"windows-1250 polish", encoded(srt_of(polish, 8), "windows-1250"), lf(srt_of(polish, 8)),
+       "windows-1250", false},
+      {"windows-1250 czech", encoded(srt_of(czech, 8), "windows-1250"), lf(srt_of(czech, 8)),
+       "windows-1250", false},
+      // BIG5, which has no 咗 哋 嘅: GB18030 garbage.
+      {"big5-hkscs cantonese", encoded(srt_of(cantonese, 5), "Big5-HKSCS"),
+       lf(srt_of(cantonese, 5)), "Big5-HKSCS", false},
+      // One line: the frequent hanzi tell Big5 from GB18030; the other two
+      // are too short to tell from other readings, and say so.
+      {"one line of big5", encoded("你今天晚上有空嗎？\r\n", "Big5"), "你今天晚上有空嗎？\n",
+       "Big5-HKSCS", false},
+      {"one line of euc-kr", encoded("안녕\r\n", "EUC-KR"), "", "", true},
+      {"one line of windows-1251", encoded("Да.\r\n", "windows-1251"), "Да.\n", "windows-1251",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText got = decode_bytes(c.bytes);
+    if (!c.text.empty()) {
+      EXPECT_EQ(c.text, got.text);
+    }
+    if (*c.encoding) {
+      EXPECT_EQ(c.encoding, got.encoding);
+    }
+    EXPECT_EQ(c.unsure, got.unsure);
+    EXPECT_EQ(0u, got.dropped_bytes);
+  }
+}
+
+// Whatever the detector says, no Mac or DOS code page is chosen: text of
+// every script that uchardet has once called one of them.
+TEST(DecodeText, NoMacOrDosCodePage) {
+  const char* const lines[] = {"I’m sure it’s fine – really.", "Már elment, felesleges várni.",
+                               "Почему ты не сказал мне раньше?", "Myślę, że to świetny pomysł."};
+  const char* const code_pages[] = {"windows-1252", "windows-1250", "windows-1251", "ISO-8859-2"};
+  for (const char* line : lines) {
+    for (const char* code_page : code_pages) {
+      std::string bytes;
+      UErrorCode err = U_ZERO_ERROR;
+      bytes.resize(256);
+      const int32_t n = ucnv_convert(code_page, "UTF-8", bytes.data(), 256, line,
+                                     static_cast<int32_t>(std::strlen(line)), &err);
+      if (U_FAILURE(err)) continue;
+      bytes.resize(static_cast<size_t>(n));
+      SCOPED_TRACE(std::string(line) + " in " + code_page);
+      const std::string name = decode_bytes(bytes).encoding;
+      EXPECT_FALSE(name.starts_with("mac") || name.starts_with("MAC") || name.starts_with("IBM"))
+          << name;
+    }
+  }
+}
+
+// A UTF-8 file with a few bytes of a code page pasted in stays UTF-8: the
+// stray bytes are read in the code page of its other letters, or dropped
+// where they are none of its characters (Chinese text).
+TEST(DecodeText, StrayBytesInUtf8) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    size_t stray;
+    const char* stray_encoding;
+    size_t dropped;
+  } cases[] = {
+      {"café", "I’m at the caf\xE9.\r\nSee you.\r\n", "I’m at the café.\nSee you.\n", 1,
+       "windows-1252", 0},
+      {"polish", "Dziś pada. Gdzie jest Pawe\xB3?\n", "Dziś pada. Gdzie jest Paweł?\n", 1,
+       "windows-1250", 0},
+      {"russian", "Привет, как дела? Хорош\xEE.\n", "Привет, как дела? Хорошо.\n", 1,
+       "windows-1251", 0},
+      // 0x81 is no character of windows-1252.
+      {"no character", "Caf\xC3\xA9 \x81ok\n", "Café ok\n", 0, "", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DecodedText got = decode_bytes(c.bytes);
+    EXPECT_EQ(c.text, got.text);
+    EXPECT_EQ("UTF-8", got.encoding);
+    EXPECT_EQ(c.stray, got.stray_bytes);
+    EXPECT_EQ(c.stray_encoding, got.stray_encoding);
+    EXPECT_EQ(c.dropped, got.dropped_bytes);
+    EXPECT_TRUE(got.unsure);
+  }
+  // Strictly valid UTF-8 never is.
+  EXPECT_FALSE(decode_bytes("I’m at the café.\n").unsure);
+  EXPECT_FALSE(decode_view("I’m at the café.\n").unsure);
 }
 
 // A fuzzed script that the detector calls ISO-8859-16, which ICU has no
@@ -211,8 +356,10 @@ TEST(DecodeView, Utf8StaysInPlaceAndEverythingElseIsDecoded) {
       {bom + "1\r\n中文\r\n", true},
       {"a\rb\n", true},
       {"", true},
-      {"1\r\n\xD6\xD0\xCE\xC4\r\n", false},     // GB18030
-      {"\xFF\xFE" "a\0\r\0\n\0"s, false},       // UTF-16
+      {"1\r\n\xD6\xD0\xCE\xC4\r\n", false},  // GB18030
+      {"\xFF\xFE"
+       "a\0\r\0\n\0"s,
+       false},  // UTF-16
       {"\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
        "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87 "
        "\xE4\xB8\xAD\xE6\x96\x87 \xE4\xB8\xAD\xE6\x96\x87\r\n\xE4\xB8",
@@ -232,8 +379,8 @@ TEST(DecodeView, Utf8StaysInPlaceAndEverythingElseIsDecoded) {
     EXPECT_EQ(lf(whole.text), lf(view.text));
     EXPECT_EQ(whole.encoding, view.encoding);
     EXPECT_EQ(whole.dropped_bytes, view.dropped_bytes);
-    const bool points_into_bytes = view.text.data() >= c.bytes.data() &&
-                                   view.text.data() <= c.bytes.data() + c.bytes.size();
+    const bool points_into_bytes =
+        view.text.data() >= c.bytes.data() && view.text.data() <= c.bytes.data() + c.bytes.size();
     EXPECT_EQ(c.in_place, points_into_bytes);
   }
   EXPECT_EQ("中文", decode_view("\xD6\xD0\xCE\xC4", "GB18030").text);
