@@ -291,6 +291,10 @@ const std::array<char32_t, 128>& high_half_of(size_t code_page) {
   return tables[code_page];
 }
 
+// How much of a file is looked at where the start of it tells as much as
+// the whole.
+constexpr size_t kHead = size_t{1} << 20;
+
 struct Utf8Scan {
   size_t sequences = 0;                // valid ones of two bytes and more
   size_t stray = 0;                    // bytes that start no valid sequence and continue none
@@ -366,10 +370,17 @@ std::optional<size_t> code_page_of(const std::vector<char32_t>& chars) {
 // at least one sequence for each stray byte (or no more than three strays)
 // is UTF-8. Sequences cut short are
 // damage, not another encoding: their bytes are dropped.
-std::optional<DecodedText> utf8_with_strays(std::string_view bytes) {
-  const Utf8Scan scan = scan_utf8(bytes);
-  if (scan.sequences == 0 || scan.stray == 0 || scan.stray > std::max<size_t>(3, scan.sequences))
-    return std::nullopt;
+bool few_strays(const Utf8Scan& scan) {
+  return scan.sequences > 0 && scan.stray > 0 && scan.stray <= std::max<size_t>(3, scan.sequences);
+}
+
+// `head` is scan_utf8 of the first mebibyte: a legacy file shows itself
+// there, and a whole-file scan of a large GB18030 film cost more than
+// decoding it.
+std::optional<DecodedText> utf8_with_strays(std::string_view bytes, const Utf8Scan& head) {
+  if (!few_strays(head) && bytes.size() > kHead) return std::nullopt;
+  const Utf8Scan scan = bytes.size() > kHead ? scan_utf8(bytes) : head;
+  if (!few_strays(scan)) return std::nullopt;
   const std::optional<size_t> code_page = code_page_of(scan.beyond_ascii);
   if (!code_page) return std::nullopt;
   const auto& table = high_half_of(*code_page);
@@ -475,12 +486,12 @@ std::vector<std::string_view> siblings_of(std::string_view name) {
 constexpr size_t kShortEvidence = 24;
 
 DecodedText decode_not_utf8(std::string_view view) {
-  if (auto strays = utf8_with_strays(unmarked(view))) return std::move(*strays);
+  const Utf8Scan as_utf8 = scan_utf8(unmarked(view).substr(0, kHead));
+  if (auto strays = utf8_with_strays(unmarked(view), as_utf8)) return std::move(*strays);
   // A UTF-8 byte order mark says what the file is, whatever follows; so do
   // four valid sequences for each place where the bytes are not UTF-8 (a
   // sequence cut short, a stray byte), which legacy text never has but
   // for a few pasted words.
-  const Utf8Scan as_utf8 = scan_utf8(unmarked(view.substr(0, size_t{1} << 20)));
   if (nearly_utf8(unmarked(view)) || view.starts_with("\xEF\xBB\xBF") ||
       as_utf8.sequences >= 4 * (as_utf8.stray + as_utf8.cuts))
     return lossy_utf8(unmarked(view));
