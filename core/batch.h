@@ -29,12 +29,16 @@ struct FileWarning {
     PlayResDiffers,
     /// The input was its own output: read first, then replaced.
     OwnInputReplaced,
+    /// Subtitles of an SRT input that repeated earlier ones were left out.
+    DuplicatesDropped,
   };
   Kind kind{};
   /// OutputRenamed: the input the name was kept for, and that name.
   std::string kept_for{}, renamed_from{};
   /// BytesDropped: how many.
   size_t dropped_bytes = 0;
+  /// DuplicatesDropped: how many.
+  size_t dropped_duplicates = 0;
   /// PlayResDiffers: the input's and the output's.
   subtitle::PlayRes input_res{}, output_res{};
   bool operator==(const FileWarning&) const = default;
@@ -113,9 +117,10 @@ void mark_new_outputs(std::vector<PlannedOutput>& outputs);
 std::string make_events(std::string_view extension, std::string_view text, const Job& job);
 
 /// The same lines appended to `out` one by one; `line_done` is called after
-/// each and may take what `out` holds.
-void append_events(std::string& out, std::string_view extension, std::string_view text,
-                   const Job& job, const std::function<void(std::string&)>& line_done);
+/// each and may take what `out` holds. Returns how many subtitles of an SRT
+/// text were left out as repeats of earlier ones (same times, same text).
+size_t append_events(std::string& out, std::string_view extension, std::string_view text,
+                     const Job& job, const std::function<void(std::string&)>& line_done);
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {

@@ -40,6 +40,9 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
              play_res_text(warning.input_res) + "：" + in;
     case FileWarning::Kind::OwnInputReplaced:
       return "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
+    case FileWarning::Kind::DuplicatesDropped:
+      return "删除了 " + std::to_string(warning.dropped_duplicates) +
+             " 条重复字幕（时间与文字完全相同）：" + in;
   }
   return {};
 }
