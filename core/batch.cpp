@@ -212,8 +212,8 @@ std::string make_events(std::string_view extension, std::string_view text, const
   return body;
 }
 
-void append_events(std::string& out, std::string_view extension, std::string_view text,
-                   const Job& job, const std::function<void(std::string&)>& line_done) {
+size_t append_events(std::string& out, std::string_view extension, std::string_view text,
+                     const Job& job, const std::function<void(std::string&)>& line_done) {
   if (extension == ".txt") {
     const TxtTiming timing = txt_timing_of(job);
     // Line by line on the writer's clock: a list of every line of a long file
@@ -224,7 +224,8 @@ void append_events(std::string& out, std::string_view extension, std::string_vie
       clock.append_line(out, line, job.style_name, job.wrap);
       if (out.size() != before) line_done(out);
     });
-    return;
+    // Every line gets a time of its own: no line repeats another.
+    return 0;
   }
   if (extension == ".srt") {
     if (job.second_style)
@@ -232,14 +233,18 @@ void append_events(std::string& out, std::string_view extension, std::string_vie
                                                    job.wrap, line_done);
     // Entry by entry: a list of a long film's entries would take more
     // memory than the film's file.
-    subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {
+    return subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {
       subtitle::append_dialogue(out, e.start, e.end, job.style_name,
                                 job.wrap ? subtitle::auto_wrap_export(e.text, job.wrap) : e.text);
       line_done(out);
     });
-    return;
   }
-  if (extension == ".ass") return subtitle::append_ass_events(out, text, job.style_name, line_done);
+  if (extension == ".ass") {
+    // Events are taken as they stand: a script may repeat a line on purpose
+    // (stacked for a glow, or on several layers that become one here).
+    subtitle::append_ass_events(out, text, job.style_name, line_done);
+    return 0;
+  }
   throw std::invalid_argument("不支持的文件类型：" + std::string(extension));
 }
 
@@ -303,12 +308,16 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     bool any_event = false;
     // Nothing is created while the output fits one chunk: a small input that
     // fails leaves no trace, and one that converts costs one write.
-    append_events(chunk, extension, text.text, job, [&](std::string& events) {
-      any_event = true;
-      if (events.size() < kOutputChunk) return;
-      put([&] { file.write(events); });
-      events.clear();
-    });
+    const size_t repeats =
+        append_events(chunk, extension, text.text, job, [&](std::string& events) {
+          any_event = true;
+          if (events.size() < kOutputChunk) return;
+          put([&] { file.write(events); });
+          events.clear();
+        });
+    if (repeats)
+      result.warnings.push_back(
+          {.kind = Warning::DuplicatesDropped, .dropped_duplicates = repeats});
     if (extension == ".ass" && job.play_res)
       if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
         result.warnings.push_back(

@@ -33,6 +33,8 @@ struct FileWarning {
     KeptFileRenamed,
     /// Decoding was not sure of the encoding it read the input in.
     EncodingUnsure,
+    /// Subtitles of an SRT input that repeated earlier ones were left out.
+    DuplicatesDropped,
   };
   Kind kind{};
   /// OutputRenamed: the input the name was kept for, and that name;
@@ -40,6 +42,8 @@ struct FileWarning {
   std::string kept_for{}, renamed_from{};
   /// BytesDropped: how many.
   size_t dropped_bytes = 0;
+  /// DuplicatesDropped: how many.
+  size_t dropped_duplicates = 0;
   /// PlayResDiffers: the input's and the output's.
   subtitle::PlayRes input_res{}, output_res{};
   /// EncodingUnsure: the encoding read, and the bytes of a UTF-8 file read
@@ -127,9 +131,10 @@ void mark_new_outputs(std::vector<PlannedOutput>& outputs);
 std::string make_events(std::string_view extension, std::string_view text, const Job& job);
 
 /// The same lines appended to `out` one by one; `line_done` is called after
-/// each and may take what `out` holds.
-void append_events(std::string& out, std::string_view extension, std::string_view text,
-                   const Job& job, const std::function<void(std::string&)>& line_done);
+/// each and may take what `out` holds. Returns how many subtitles of an SRT
+/// text were left out as repeats of earlier ones (same times, same text).
+size_t append_events(std::string& out, std::string_view extension, std::string_view text,
+                     const Job& job, const std::function<void(std::string&)>& line_done);
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {

@@ -237,6 +237,43 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
   }
 }
 
+// A broken tool wrote the whole film five times: libass would draw five
+// copies of every line. ASS scripts repeat lines on purpose (stacked for a
+// glow) and TXT lines never share a time, so only SRT inputs are changed.
+TEST_F(BatchFiles, RepeatedSrtSubtitlesAreWrittenOnceWithAWarning) {
+  const std::string film =
+      "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n";
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += film;
+  const std::string event = "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,A\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    size_t events;
+    std::vector<std::string> warnings;
+  } files[] = {
+      {"five.srt", five, 2, {"删除了 8 条重复字幕（时间与文字完全相同）：" + path("in/five.srt")}},
+      {"once.srt", film, 2, {}},
+      {"glow.ass", "[Events]\nFormat: Layer, Start, End, Style, Text\n" + event + event, 2, {}},
+      {"twice.txt", "A\nA\n", 2, {}},
+  };
+  Job job;
+  job.style_name = "S";
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    testing_support::write_bytes(root / "in" / f.name, f.bytes);
+    const FileResult r = convert_file(path(std::string("in/") + f.name), path("out"), job);
+    ASSERT_TRUE(r.ok()) << r.error;
+    std::vector<std::string> warnings;
+    for (const FileWarning& w : r.warnings) warnings.push_back(warning_text(r, w));
+    EXPECT_EQ(f.warnings, warnings);
+    const std::string written = testing_support::read_bytes(to_fs_path(r.out_path));
+    size_t events = 0;
+    for (size_t at = 0; (at = written.find("Dialogue:", at)) != std::string::npos; ++at) ++events;
+    EXPECT_EQ(f.events, events);
+  }
+}
+
 // A long input is converted straight from its bytes (UTF-8 is not copied to
 // make its line ends LF) and written in chunks, in one worker's reused
 // memory: every file must still hold the header and exactly the events made
@@ -301,7 +338,9 @@ TEST_F(BatchFiles, ChunkedOutputsEqualTheEventsOfTheDecodedText) {
 // beside it. A file-size limit makes the write fail for every user.
 TEST_F(BatchFiles, AWriteThatFailsHalfwayKeepsThePreviousOutput) {
   std::string srt;
-  for (int i = 0; i < 20000; ++i) srt += "1\n00:00:01,000 --> 00:00:02,000\nsome text\n\n";
+  // Each subtitle its own text: repeats would be written once.
+  for (int i = 0; i < 20000; ++i)
+    srt += "1\n00:00:01,000 --> 00:00:02,000\nsome text " + std::to_string(i) + "\n\n";
   testing_support::write_bytes(root / "in" / "a.srt", srt);
   testing_support::write_bytes(root / "out" / "a.ass", "old output\n");
   Job job;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "subtitle/ass_writer.h"
 #include "subtitle/unicode_text.h"
@@ -133,6 +135,93 @@ std::string from_fs_path(const fs::path& path) {
 
 namespace {
 
+// A digit takes the place of '0' among the other characters: blanks and
+// most punctuation before numbers, letters after them.
+constexpr char32_t kDigitPlace = U'0';
+
+char32_t folded(char32_t c) {
+  if (c < 0x80) return static_cast<char32_t>(subtitle::ascii_lower(static_cast<char>(c)));
+  return static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+// A run of digits: where its value starts (past leading zeros), where it
+// ends and how many digits its value has.
+struct DigitRun {
+  size_t first, end, count;
+};
+
+DigitRun digit_run(std::string_view s, size_t i) {
+  DigitRun run{i, i, 0};
+  while (run.end < s.size()) {
+    size_t next = run.end;
+    const int d = subtitle::decimal_digit(subtitle::next_code_point(s, next));
+    if (d < 0) break;
+    if (d == 0 && run.count == 0) {
+      run.first = next;
+    } else {
+      ++run.count;
+    }
+    run.end = next;
+  }
+  return run;
+}
+
+// Two numbers: the one of fewer digits is smaller, else the first digit
+// that differs tells.
+int compare_numbers(std::string_view a, const DigitRun& x, std::string_view b, const DigitRun& y) {
+  if (x.count != y.count) return x.count < y.count ? -1 : 1;
+  for (size_t i = x.first, j = y.first; i < x.end;) {
+    const int da = subtitle::decimal_digit(subtitle::next_code_point(a, i));
+    const int db = subtitle::decimal_digit(subtitle::next_code_point(b, j));
+    if (da != db) return da < db ? -1 : 1;
+  }
+  return 0;
+}
+
+int natural_compare(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    size_t ni = i, nj = j;
+    const char32_t ca = subtitle::next_code_point(a, ni);
+    const char32_t cb = subtitle::next_code_point(b, nj);
+    const bool da = subtitle::decimal_digit(ca) >= 0, db = subtitle::decimal_digit(cb) >= 0;
+    if (da && db) {
+      const DigitRun x = digit_run(a, i), y = digit_run(b, j);
+      if (const int c = compare_numbers(a, x, b, y)) return c;
+      i = x.end;
+      j = y.end;
+      continue;
+    }
+    const char32_t fa = da ? kDigitPlace : folded(ca), fb = db ? kDigitPlace : folded(cb);
+    if (fa != fb) return fa < fb ? -1 : 1;
+    i = ni;
+    j = nj;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+// The name less its extension, and the extension; dots that only lead a
+// name (".hidden") make no extension.
+std::pair<std::string_view, std::string_view> stem_and_extension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find_first_not_of('.') > dot) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+}  // namespace
+
+bool natural_less(std::string_view a, std::string_view b) {
+  const auto [stem_a, ext_a] = stem_and_extension(a);
+  const auto [stem_b, ext_b] = stem_and_extension(b);
+  if (const int c = natural_compare(stem_a, stem_b)) return c < 0;
+  if (const int c = natural_compare(ext_a, ext_b)) return c < 0;
+  return a < b;
+}
+
+namespace {
+
 void walk(const fs::path& folder, const std::string& folder_text, std::vector<std::string>& out) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -142,19 +231,28 @@ void walk(const fs::path& folder, const std::string& folder_text, std::vector<st
   const std::string base = folder_text.empty() || is_separator(folder_text.back(), kNativePathStyle)
                                ? folder_text
                                : folder_text + sep;
+  // By name, as natural_less orders names: the file system's own order
+  // differs from one machine (and one copy of a folder) to the next, and
+  // with it the list, the log and which of two inputs of one name gets
+  // "NAME (2).ass".
+  std::vector<std::string> files;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     const fs::directory_entry& entry = *it;
     std::error_code kind_ec;
-    const std::string name = from_fs_path(entry.path().filename());
+    std::string name = from_fs_path(entry.path().filename());
     if (entry.is_directory(kind_ec)) {
       // A link to a folder is neither walked (loops, or a whole disk behind
       // one link) nor a file.
-      if (!entry.is_symlink(kind_ec)) subfolders.emplace_back(entry.path(), base + name);
+      if (!entry.is_symlink(kind_ec)) subfolders.emplace_back(entry.path(), std::move(name));
       continue;
     }
-    if (has_supported_extension(name)) out.push_back(base + name);
+    if (has_supported_extension(name)) files.push_back(std::move(name));
   }
-  for (const auto& [path, text] : subfolders) walk(path, text, out);
+  std::sort(files.begin(), files.end(), natural_less);
+  for (const std::string& name : files) out.push_back(base + name);
+  std::sort(subfolders.begin(), subfolders.end(),
+            [](const auto& x, const auto& y) { return natural_less(x.second, y.second); });
+  for (const auto& [path, name] : subfolders) walk(path, base + name, out);
 }
 
 }  // namespace

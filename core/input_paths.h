@@ -45,11 +45,18 @@ bool has_supported_extension(std::string_view path, PathStyle style = kNativePat
 std::filesystem::path to_fs_path(std::string_view utf8);
 std::string from_fs_path(const std::filesystem::path& path);
 
+/// The order of file names in a folder, the same on every machine: runs of
+/// digits compare as numbers ("E2" before "E10"), other characters without
+/// regard to letter case, the name less its extension first ("E01.srt"
+/// before "E01 (2).srt"); names that are still equal, in the order of their
+/// bytes.
+bool natural_less(std::string_view a, std::string_view b);
+
 /// The supported files a path stands for: the file itself, or every
-/// supported file below a folder, top-down (a folder's own files in listing
-/// order, then its subfolders). Links to folders are not followed; folders
-/// that cannot be listed are passed over. Paths that do not exist give
-/// nothing.
+/// supported file below a folder, top-down (a folder's own files, then its
+/// subfolders, each in natural_less order). Links to folders are not
+/// followed; folders that cannot be listed are passed over. Paths that do
+/// not exist give nothing.
 std::vector<std::string> collect_supported_files(std::string_view path);
 
 /// Whether the first bytes of a file show an output Velmora wrote: an ASS

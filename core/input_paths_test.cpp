@@ -138,6 +138,44 @@ TEST(VelmoraOutput, ByTheTitleOfItsScriptInfo) {
   }
 }
 
+// The names of a folder in the order they are listed, whatever order the
+// file system gives them in.
+TEST(NaturalLess, OrdersNamesOfAFolder) {
+  const std::vector<std::string> names = {
+      "A.srt",
+      "a.srt",
+      "E01.srt",
+      "E1.srt",
+      "E2.ass",
+      "E2.srt",
+      "e03.srt",
+      "E10.srt",
+      "E10 (2).srt",
+      "E10.5.srt",
+      "Ep 2.srt",
+      "Ep 10.srt",
+      "S01E02.srt",
+      "S01E10.srt",
+      "s2e1.srt",
+      "x99999999999999999999999.srt",
+      "x100000000000000000000000.srt",
+      "第2集.srt",
+      "第10集.srt",
+      "第１１集.srt",
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_FALSE(natural_less(names[i], names[i])) << names[i];
+    for (size_t j = i + 1; j < names.size(); ++j) {
+      EXPECT_TRUE(natural_less(names[i], names[j])) << names[i] << " before " << names[j];
+      EXPECT_FALSE(natural_less(names[j], names[i])) << names[j] << " after " << names[i];
+    }
+  }
+  std::vector<std::string> shuffled(names.rbegin(), names.rend());
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+  std::sort(shuffled.begin(), shuffled.end(), natural_less);
+  EXPECT_EQ(names, shuffled);
+}
+
 class FolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,19 +198,21 @@ class FolderTest : public ::testing::Test {
 
 TEST_F(FolderTest, OwnFilesFirstThenSubfoldersAndOnlySupportedOnes) {
   touch(root / "show" / "b.srt");
+  touch(root / "show" / "E10.srt");
   touch(root / "show" / "a.srt");
   touch(root / "show" / "C.ASS");
+  touch(root / "show" / "E2.srt");
   touch(root / "show" / "clip.mp4");
-  touch(root / "show" / "sub" / "t.txt");
+  touch(root / "show" / "sub10" / "t.txt");
+  touch(root / "show" / "sub2" / "x" / "deep.srt");
+  touch(root / "show" / "sub2" / "t.txt");
   fs::create_directories(root / "show" / "empty");
-  const auto files = collect_supported_files(s(root / "show"));
-  ASSERT_EQ(4u, files.size());
-  EXPECT_EQ(s(root / "show" / "sub" / "t.txt"), files.back());
-  std::vector<std::string> own(files.begin(), files.end() - 1);
-  std::sort(own.begin(), own.end());
-  EXPECT_EQ((std::vector<std::string>{s(root / "show" / "C.ASS"), s(root / "show" / "a.srt"),
-                                      s(root / "show" / "b.srt")}),
-            own);
+  EXPECT_EQ((std::vector<std::string>{
+                s(root / "show" / "a.srt"), s(root / "show" / "b.srt"), s(root / "show" / "C.ASS"),
+                s(root / "show" / "E2.srt"), s(root / "show" / "E10.srt"),
+                s(root / "show" / "sub2" / "t.txt"), s(root / "show" / "sub2" / "x" / "deep.srt"),
+                s(root / "show" / "sub10" / "t.txt")}),
+            collect_supported_files(s(root / "show")));
 }
 
 TEST_F(FolderTest, SingleFilesMissingPathsAndUnnormalisedInput) {

@@ -53,6 +53,9 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
       return "无法确定编码，已按 " + used +
              "读取；如有乱码，请在“输入编码”中选定编码（velmora-convert：--encoding 名称）：" + in;
     }
+    case FileWarning::Kind::DuplicatesDropped:
+      return "删除了 " + std::to_string(warning.dropped_duplicates) +
+             " 条重复字幕（时间与文字完全相同）：" + in;
   }
   return {};
 }

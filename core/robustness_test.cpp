@@ -228,7 +228,8 @@ std::vector<std::string> leftovers(const fs::path& folder) {
 TEST_F(Robustness, FailedWritesKeepEveryOldOutput) {
   const Job job = default_job();
   std::string long_srt;
-  for (int i = 0; i < 2000; ++i) long_srt += kSrt + "\n";
+  // Each subtitle its own text: repeats would be written once.
+  for (int i = 0; i < 2000; ++i) long_srt += kSrt + std::to_string(i) + "\n\n";
   write_bytes(root / "in" / "a.srt", long_srt);
   write_bytes(root / "in" / "b.srt", kSrt);
   const std::vector<std::string> inputs{(root / "in" / "a.srt").string(),

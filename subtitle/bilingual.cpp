@@ -108,10 +108,10 @@ std::string bilingual_srt_events(std::string_view srt_text, std::string_view sty
   return out;
 }
 
-void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
-                                 std::string_view style, std::string_view second_style,
-                                 const std::optional<WrapConfig>& wrap_cfg,
-                                 const std::function<void(std::string&)>& line_done) {
+size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
+                                   std::string_view style, std::string_view second_style,
+                                   const std::optional<WrapConfig>& wrap_cfg,
+                                   const std::function<void(std::string&)>& line_done) {
   auto emit = [&](const SrtEntry& e) {
     append_dialogue(out, e.start, e.end, style,
                     bilingual_event_text(e.text, second_style, wrap_cfg));
@@ -122,7 +122,7 @@ void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
   // subtitles with the same times, which players stack in no fixed order.
   std::optional<SrtEntry> pending;
   std::optional<Languages> pending_langs;
-  for_each_srt_entry(srt_text, [&](SrtEntry& e) {
+  const size_t repeats = for_each_srt_entry(srt_text, [&](SrtEntry& e) {
     const Languages langs = languages_of(split_lines(e.text));
     if (pending && pending->start == e.start && pending->end == e.end) {
       const bool pending_chinese = pending_langs->chinese && !pending_langs->second;
@@ -143,6 +143,7 @@ void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
     pending_langs = langs;
   });
   if (pending) emit(*pending);
+  return repeats;
 }
 
 LineLanguage classify_line(std::string_view line) {

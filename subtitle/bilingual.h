@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,17 +33,19 @@ std::string bilingual_event_text(std::string_view text, std::string_view second_
 /// The Dialogue lines of an SRT text in the bilingual layout, every event on
 /// `style`: two subtitles in a row with the same times, one Chinese and one
 /// in the second language, become one event, the Chinese text first; each
-/// event's text is made by bilingual_event_text. Never throws, but for what
+/// event's text is made by bilingual_event_text. Repeats of a subtitle are
+/// left out before the pairs are made. Never throws, but for what
 /// wrapping throws.
 std::string bilingual_srt_events(std::string_view srt_text, std::string_view style,
                                  std::string_view second_style,
                                  const std::optional<WrapConfig>& wrap_cfg);
 /// The same appended to `out`, calling `line_done` with `out` after each
-/// Dialogue line (which may take the text out of it).
-void append_bilingual_srt_events(std::string& out, std::string_view srt_text,
-                                 std::string_view style, std::string_view second_style,
-                                 const std::optional<WrapConfig>& wrap_cfg,
-                                 const std::function<void(std::string&)>& line_done);
+/// Dialogue line (which may take the text out of it). Returns how many
+/// repeated subtitles were left out (as for_each_srt_entry does).
+size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
+                                   std::string_view style, std::string_view second_style,
+                                   const std::optional<WrapConfig>& wrap_cfg,
+                                   const std::function<void(std::string&)>& line_done);
 
 /// A font size scaled by a percentage, rounded half up: 56 at 65 % is 36.
 long long scaled_font_size(long long size, long long percent);

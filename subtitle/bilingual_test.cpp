@@ -111,6 +111,27 @@ TEST(BilingualSrtEvents, MergesSameTimePairsOfTwoLanguages) {
       bilingual_srt_events(srt, "S", "S_2", std::nullopt));
 }
 
+// Repeats go before the pairs are made: a merged file written out twice, or
+// one half written twice in a row, still gives one event per pair.
+TEST(BilingualSrtEvents, RepeatsAreLeftOutBeforeThePairsAreMade) {
+  const std::string pair =
+      "1\n00:00:01,000 --> 00:00:02,000\n你好\n\n2\n00:00:01,000 --> 00:00:02,000\nHello\n\n";
+  const std::string half_twice =
+      "1\n00:00:01,000 --> 00:00:02,000\n你好\n\n2\n00:00:01,000 --> 00:00:02,000\n你好\n\n"
+      "3\n00:00:01,000 --> 00:00:02,000\nHello\n";
+  const struct {
+    std::string srt;
+    size_t repeats;
+  } cases[] = {{pair + pair, 2}, {half_twice, 1}};
+  for (const auto& [srt, repeats] : cases) {
+    SCOPED_TRACE(srt);
+    std::string out;
+    EXPECT_EQ(repeats, velmora::subtitle::append_bilingual_srt_events(
+                           out, srt, "S", "S_2", std::nullopt, [](std::string&) {}));
+    EXPECT_EQ("Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,你好\\N{\\rS_2}Hello\n", out);
+  }
+}
+
 TEST(SecondStyle, ScaledSizeRoundsHalfUp) {
   const struct {
     long long size, percent, expected;

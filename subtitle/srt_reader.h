@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,12 +18,14 @@ struct SrtEntry {
 };
 
 /// Reads the subtitles of an SRT text in file order. Blocks that cannot be
-/// read are skipped silently; never throws, whatever the text.
+/// read are skipped silently, and so is a repeat of an earlier subtitle (the
+/// same start, end and text); never throws, whatever the text.
 std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
 
 /// The same subtitles handed over one at a time, without a list of them all:
 /// a film's worth of entries costs more memory than its file. `take` may move
-/// from the entry. Never throws, but for what `take` throws.
-void for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
+/// from the entry. Returns how many repeats were left out. Never throws, but
+/// for what `take` throws.
+size_t for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
 
 }  // namespace velmora::subtitle

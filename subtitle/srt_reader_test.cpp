@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "subtitle/notation.h"
+#include "subtitle/text_decode.h"
 
 namespace velmora::subtitle {
 
@@ -39,9 +40,17 @@ TEST(ParseSrt, Cases) {
   };
   const Case cases[] = {
       {"no counter", "00:00:01,000 --> 00:00:02,000\nHi", {{"0:00:01.00", "0:00:02.00", "Hi"}}},
-      {"counter with a trailing blank is text",
-       "1 \n00:00:01,000 --> 00:00:02,000\nHello",
-       {{"0:00:01.00", "0:00:02.00", "1 \\NHello"}}},
+      // Some converters write every counter so; ffmpeg drops them too.
+      {"counters with white space after or before them",
+       "1  \n00:00:01,000 --> 00:00:02,000\nA\n\n2\t\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+       "3\u3000\n00:00:05,000 --> 00:00:06,000\nC\n\n"
+       "\t4 \r\n00:00:07,000 --> 00:00:08,000\nD\n"
+       "5 \n00:00:09,000 --> 00:00:10,000\nE",
+       {{"0:00:01.00", "0:00:02.00", "A"},
+        {"0:00:03.00", "0:00:04.00", "B"},
+        {"0:00:05.00", "0:00:06.00", "C"},
+        {"0:00:07.00", "0:00:08.00", "D"},
+        {"0:00:09.00", "0:00:10.00", "E"}}},
       {"counter and time line only", "1\n00:00:01,000 --> 00:00:02,000\n", {}},
       // Found by fuzzing: a tag that stands for nothing left an empty entry.
       {"tags that show nothing",
@@ -151,12 +160,22 @@ TEST(ParseSrt, TextAfterABlankLineBelongsToTheSubtitleBefore) {
        "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\naa:00:03,000 --> 00:00:04,000\nB\n\nmore B\n\n"
        "3\n00:00:05,000 --> 00:00:06,000\nC",
        {{"0:00:01.00", "0:00:02.00", "A"}, {"0:00:05.00", "0:00:06.00", "C"}}},
-      // A counter with text but no time line, or a mistyped arrow, begins a
-      // subtitle that cannot be read; its lines are not the text before.
+      // The next counter above text but no time line, or above a mistyped
+      // arrow, begins a subtitle that cannot be read; its lines are not the
+      // text before.
       {"a counter without a readable time line",
        "1\n00:00:01,000 --> 00:00:02,000\nA\n\n2\nCaption two\n\n"
        "3\n00:00:03,636 - > 00:00:04,792\nThree\n\n4\n00:00:05,000 --> 00:00:06,000\nD",
        {{"0:00:01.00", "0:00:02.00", "A"}, {"0:00:05.00", "0:00:06.00", "D"}}},
+      {"a number above a line of text is text",
+       "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n\n1984\nand everything changed.\n\n"
+       "2\n00:00:03,000 --> 00:00:04,000\nB\n\n１２\nC",
+       {{"0:00:01.00", "0:00:02.00", "The year was\\N1984\\Nand everything changed."},
+        {"0:00:03.00", "0:00:04.00", "B\\N１２\\NC"}}},
+      {"a lone number before a counter is text",
+       "1\n00:00:01,000 --> 00:00:02,000\nThe year was\n\n1984\n\n"
+       "2\n00:00:03,000 --> 00:00:04,000\nB",
+       {{"0:00:01.00", "0:00:02.00", "The year was\\N1984"}, {"0:00:03.00", "0:00:04.00", "B"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,6 +185,88 @@ TEST(ParseSrt, TextAfterABlankLineBelongsToTheSubtitleBefore) {
     for_each_srt_entry(c.text, [&](SrtEntry& e) { one_by_one.push_back(e); });
     EXPECT_EQ(one_by_one, c.want);
   }
+}
+
+// CD1 and CD2 joined with cat: the second file's byte order mark stands
+// before its first counter (or time line), whatever the encoding once was.
+TEST(ParseSrt, FilesJoinedWithCat) {
+  const std::string cd1 = "1\n00:00:01,000 --> 00:00:02,000\nOne";
+  const std::string cd2 =
+      "\xEF\xBB\xBF"
+      "1\n00:00:03,000 --> 00:00:04,000\nTwo\n";
+  const Entries both{{"0:00:01.00", "0:00:02.00", "One"}, {"0:00:03.00", "0:00:04.00", "Two"}};
+  struct Case {
+    const char* name;
+    std::string text;
+    Entries want;
+  };
+  const Case cases[] = {
+      {"after a blank line", cd1 + "\n\n" + cd2, both},
+      {"right after the last line", cd1 + "\n" + cd2, both},
+      {"the first file without a line end at its end", cd1 + cd2, both},
+      {"before a time line",
+       cd1 + "\n\xEF\xBB\xBF"
+             "00:00:03,000 --> 00:00:04,000\nTwo",
+       both},
+      {"a mark in the text stays",
+       "1\n00:00:01,000 --> 00:00:02,000\nOne\xEF\xBB\xBFword",
+       {{"0:00:01.00", "0:00:02.00", "One\xEF\xBB\xBFword"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(parse_srt_blocks(c.text), c.want);
+  }
+  // As decoded: every file of UTF-16 or GB18030 had its own mark.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string_view("1\n00:00:01,000 --> 00:00:02,000\nA\n")) utf16 += {c, '\0'};
+  const std::string gb18030 =
+      "\x84\x31\x95\x33"
+      "1\n00:00:01 --> 00:00:02\n\xC4\xE3\n";
+  for (const std::string& file : {utf16, gb18030}) {
+    SCOPED_TRACE(testing::PrintToString(file));
+    const Entries once = parse_srt_blocks(decode_text(file));
+    ASSERT_EQ(once.size(), 1u);
+    const std::string twice = decode_text(file + file);
+    EXPECT_EQ(parse_srt_blocks(twice), once) << "repeats are left out";
+    EXPECT_EQ(1u, for_each_srt_entry(twice, [](SrtEntry&) {}));
+  }
+}
+
+// A file written out several times over by a broken tool: each subtitle once,
+// where it first stood.
+TEST(ParseSrt, RepeatsAreLeftOutAndCounted) {
+  const std::string film =
+      "1\n00:00:01,000 --> 00:00:02,000\nA\n\n"
+      "2\n00:00:03,000 --> 00:00:04,000\n<i>B</i>\n\n"
+      // Not repeats: other text at the same times, the same text at other
+      // times.
+      "3\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+      "4\n00:00:03,000 --> 00:00:04,500\nB\n\n";
+  const Entries want{{"0:00:01.00", "0:00:02.00", "A"},
+                     {"0:00:03.00", "0:00:04.00", "{\\i1}B{\\i0}"},
+                     {"0:00:03.00", "0:00:04.00", "B"},
+                     {"0:00:03.00", "0:00:04.50", "B"}};
+  std::string five;
+  for (int i = 0; i < 5; ++i) five += film;
+  // A repeat right after the first, under a counter of its own.
+  five.insert(five.find("3\n"), "9\n00:00:03,000 --> 00:00:04,000\n<i>B</i>\n\n");
+  Entries got;
+  EXPECT_EQ(4u * 4 + 1, for_each_srt_entry(five, [&](SrtEntry& e) { got.push_back(e); }));
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(0u, for_each_srt_entry(film, [](SrtEntry&) {}));
+
+  // Many subtitles of one start (signs, or times lost by a tool), and a
+  // repeat among them.
+  std::string crowd;
+  Entries crowd_want;
+  for (int i = 0; i < 40; ++i) {
+    const std::string text = "line " + std::to_string(i % 30);
+    crowd += "00:00:01,000 --> 00:00:02,000\n" + text + "\n\n";
+    if (i < 30) crowd_want.push_back({"0:00:01.00", "0:00:02.00", text});
+  }
+  got.clear();
+  EXPECT_EQ(10u, for_each_srt_entry(crowd, [&](SrtEntry& e) { got.push_back(e); }));
+  EXPECT_EQ(got, crowd_want);
 }
 
 // The reader takes a short cut for the common time shape; every shape must

@@ -486,6 +486,12 @@ std::vector<std::string_view> siblings_of(std::string_view name) {
 constexpr size_t kShortEvidence = 24;
 
 DecodedText decode_not_utf8(std::string_view view) {
+  // GB18030's own byte order mark names the encoding as UTF-8's does; a
+  // file of a subtitle or two gives the weighing below too little to see it.
+  if (view.starts_with("\x84\x31\x95\x33")) {
+    DecodedText gb = strictly_as(view, "GB18030");
+    if (!gb.encoding.empty()) return gb;
+  }
   const Utf8Scan as_utf8 = scan_utf8(unmarked(view).substr(0, kHead));
   if (auto strays = utf8_with_strays(unmarked(view), as_utf8)) return std::move(*strays);
   // A UTF-8 byte order mark says what the file is, whatever follows; so do

@@ -207,6 +207,9 @@ TEST(DecodeText, LegacyFilesAsTheyCameOutGarbled) {
       {"one line of euc-kr", encoded("안녕\r\n", "EUC-KR"), "", "", true},
       {"one line of windows-1251", encoded("Да.\r\n", "windows-1251"), "Да.\n", "windows-1251",
        true},
+      // GB18030's byte order mark: one character after it was read as Cyrillic.
+      {"one line of gb18030 with its mark", "\x84\x31\x95\x33\xC4\xE3\n", "\xEF\xBB\xBF你\n",
+       "GB18030", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
