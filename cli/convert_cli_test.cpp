@@ -616,8 +616,11 @@ TEST_F(ConvertCli, OutputsOfAnEarlierRunInTheOutputFolderAreNoInputs) {
 // One file named twice, from another folder or through a link, is one input.
 TEST_F(ConvertCli, OneFileNamedTwiceIsOneInput) {
   const std::string a = write("in/a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
-  std::vector<std::string> names{
-      a, velmora::core::from_fs_path(fs::relative(root / "in" / "a.srt", fs::current_path()))};
+  std::vector<std::string> names{a};
+  // Under Wine the scratch folder and the current folder lie on two drives,
+  // where no relative path leads from one to the other.
+  const fs::path relative = fs::relative(root / "in" / "a.srt", fs::current_path());
+  if (relative.filename() == "a.srt") names.push_back(velmora::core::from_fs_path(relative));
   std::error_code ec;
   fs::create_directory_symlink("in", root / "link", ec);
   if (!ec) names.push_back(dir("link/a.srt"));
