@@ -422,7 +422,10 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
 // "停止" lets the files in progress finish: every output there is whole, the
 // others are not there, and the log and the box say which is which.
 TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
-  const std::vector<std::string> files = inputs(400, 10);
+  // Every other file large: under Wine the window redraws the controls it
+  // has locked before its event loop runs again, and a batch of mostly small
+  // files had begun its last file by then.
+  const std::vector<std::string> files = inputs(400, 2);
   choose(files);
   app->auto_save_default.set(0);
   app->convert_all();
