@@ -84,9 +84,11 @@ TEST_F(RunBatch, ResultsComeInInputOrderOneAtATime) {
 // reported as not converted and nothing is done to their outputs, even one
 // that stands there from before.
 TEST_F(RunBatch, AStopLeavesNoPartialOutputAndReportsTheRestAsNotConverted) {
+  // Files of one size: with large and small ones mixed, the workers that
+  // had the small ones had begun every file by the time the fourth result
+  // came (it waits for the large first one), and nothing was left to stop.
   std::vector<std::string> inputs;
-  for (int i = 0; i < 12; ++i)
-    inputs.push_back(srt("in/" + std::to_string(i) + ".srt", i % 3 ? 200 : 6000));
+  for (int i = 0; i < 12; ++i) inputs.push_back(srt("in/" + std::to_string(i) + ".srt", 1000));
   run_batch(inputs, path("full"), job, 1, [](const FileResult& r) { ASSERT_TRUE(r.ok()); });
   for (const unsigned workers : {1u, 3u}) {
     SCOPED_TRACE(workers);
