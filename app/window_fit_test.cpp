@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <tk.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 #include "app/app.h"
 #include "testing/gui_fixture.h"
@@ -164,6 +166,12 @@ class KeysTest : public AppTest {
   void key(const std::string& widget, const std::string& event) {
     interp->call({"focus", "-force", widget});
     interp->update();
+    // A key event goes where the focus is; on a busy X server the focus can
+    // arrive a little after the request.
+    for (int i = 0; i < 200 && interp->call({"focus"}) != widget; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      interp->update();
+    }
     interp->call({"event", "generate", widget, event});
     interp->update();
   }
