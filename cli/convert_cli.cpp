@@ -250,7 +250,7 @@ struct Plan {
   /// Why a named input gave no file; earlier outputs left out.
   std::vector<std::string> notes;
   /// What loading the template did, as the window logs it.
-  std::vector<std::string> template_lines;
+  std::optional<std::string> template_line;
 };
 
 // The options that set what a window setting sets, written over the
@@ -297,9 +297,7 @@ Plan plan(const Options& o) {
     if (o.bilingual && !p.job.second_style)
       throw UsageError(
           "--bilingual with -t needs --second-style NAME, one of the template's styles");
-    if (const tmpl::TemplateSettings brought = tmpl::read_template_settings(text);
-        !brought.line && brought.own_play_res)
-      p.template_lines.push_back(core::template_play_res_line(*brought.own_play_res));
+    if (t.own_play_res) p.template_line = core::template_play_res_line(*t.own_play_res);
     p.job.kept_files.push_back(*o.template_file);
   } else {
     if (o.second_style) throw UsageError("--second-style needs -t (a template to take it from)");
@@ -377,8 +375,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     err << "velmora-convert: " << e.what() << " (see --help)\n";
     return 2;
   }
-  if (!o.quiet)
-    for (const std::string& line : p.template_lines) out << line << std::endl;
+  if (!o.quiet && p.template_line) out << *p.template_line << std::endl;
   for (const std::string& note : p.notes) err << "velmora-convert: " << note << std::endl;
   if (p.inputs.empty() && p.missing.empty()) {
     err << "velmora-convert: nothing to convert" << std::endl;

@@ -92,6 +92,7 @@ std::variant<LoadedTemplate, TemplateProblem> load_template(std::string_view tem
   } else if (brought.own_play_res) {
     t.values.set(row("playresx"), brought.own_play_res->x);
     t.values.set(row("playresy"), brought.own_play_res->y);
+    t.own_play_res = brought.own_play_res;
   }
   if (bilingual.on) t.values.set(row("bilingual_enabled"), 1LL);
   if (bilingual.second_style)

@@ -114,6 +114,9 @@ struct LoadedTemplate {
   /// The style asked for, else the one its settings line names, else its
   /// first.
   std::string style;
+  /// Set when the template has no settings line and its own PlayRes went
+  /// into `values`: the window says so in its log.
+  std::optional<subtitle::PlayRes> own_play_res;
 
   TemplateChoice choice() const { return {styles_block, names, style}; }
 };

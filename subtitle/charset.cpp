@@ -76,13 +76,15 @@ bool has_c1_bytes(std::string_view bytes) {
   });
 }
 
-}  // namespace
-
+// Mac and DOS code pages, which subtitle files are not written in: read
+// with a detector's guess of one, Windows files came out garbled.
 bool is_mac_or_dos(std::string_view name) {
   const std::string n = ascii_lower(name);
   return n.starts_with("mac") || n.starts_with("x-mac") || n.starts_with("ibm") ||
          n.starts_with("cp8") || n == "macintosh";
 }
+
+}  // namespace
 
 std::vector<std::string> detected_encodings(std::string_view bytes) {
   const std::unique_ptr<uchardet, DetectorDeleter> detector(uchardet_new());
@@ -334,6 +336,8 @@ double pair_points(Rows rows, unsigned lead, unsigned trail) {
   const bool high_trail = trail >= 0xA1 && trail <= 0xFE;
   switch (rows) {
     case Rows::Gb:
+      // Rows A1 to A3: punctuation and full-width forms; B0 to D7: the 3,755
+      // level-1 hanzi, which make up nearly all of running Chinese text.
       if (high_trail && ((lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7)))
         return 1.5;
       if (high_trail && lead >= 0xD8 && lead <= 0xF7) return 0;
@@ -450,14 +454,7 @@ bool gb18030_looks_chinese(std::string_view bytes) {
       i += 4;  // four-byte form: characters beyond GBK, never common
       continue;
     }
-    if (i + 1 < n) {
-      const unsigned lead = p[i], trail = p[i + 1];
-      // Rows A1 to A3: punctuation and full-width forms; B0 to D7: the 3,755
-      // level-1 hanzi, which make up nearly all of running Chinese text.
-      if (trail >= 0xA1 && trail <= 0xFE &&
-          ((lead >= 0xA1 && lead <= 0xA3) || (lead >= 0xB0 && lead <= 0xD7)))
-        ++common;
-    }
+    if (i + 1 < n && pair_points(Rows::Gb, p[i], p[i + 1]) > 0) ++common;
     i += 2;
   }
   // Chinese subtitle lines measure 70 % and more even when short; Big5,

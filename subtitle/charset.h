@@ -31,11 +31,6 @@ bool gb18030_looks_chinese(std::string_view bytes);
 /// by this figure. Never throws.
 double reading_score(std::string_view bytes, std::string_view text, std::string_view encoding);
 
-/// Whether an encoding name (as the detector gives it) is a Mac or DOS code
-/// page, which subtitle files are not written in: read with a detector's
-/// guess of one, Windows files came out garbled.
-bool is_mac_or_dos(std::string_view name);
-
 /// ICU's own name of an encoding given by any of its names, or nothing when
 /// ICU has no converter of that name.
 std::optional<std::string> canonical_encoding(std::string_view name);

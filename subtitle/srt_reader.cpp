@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "subtitle/notation.h"
+#include "subtitle/numbers.h"
 #include "subtitle/srt_tags.h"
 #include "subtitle/unicode_text.h"
 
@@ -74,25 +75,11 @@ std::string_view trim_fast(std::string_view s) {
 // (some converters write "1  " or "1\t").
 bool is_number_line(std::string_view line) { return is_digits_only(trim_fast(line)); }
 
-// The value of a number line; none for one too long to be a counter.
-std::optional<uint64_t> number_value(std::string_view line) {
-  line = trim_fast(line);
-  if (line.empty() || line.size() > 18 * 4) return std::nullopt;
-  uint64_t n = 0;
-  size_t count = 0;
-  for (size_t i = 0; i < line.size();) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    int digit = -1;
-    if (b < 0x80) {
-      if (b >= '0' && b <= '9') digit = b - '0';
-      ++i;
-    } else {
-      digit = decimal_digit(next_code_point(line, i));
-    }
-    if (digit < 0 || ++count > 18) return std::nullopt;
-    n = n * 10 + static_cast<uint64_t>(digit);
-  }
-  return n;
+// The value of a number line, in any decimal digits as is_digits_only
+// takes them; none for another line or one too long to be a counter.
+std::optional<long long> number_value(std::string_view line) {
+  if (!is_number_line(line)) return std::nullopt;
+  return read_integer(trim_fast(line), {.any_digits = true});
 }
 
 bool has_arrow(std::string_view line) { return line.find("-->") != std::string_view::npos; }
@@ -468,8 +455,8 @@ class BlockReader {
   }
 
   bool is_next_counter(std::string_view line) const {
-    const std::optional<uint64_t> n = number_value(line), last = number_value(last_counter_);
-    return n && last && *n == *last + 1;
+    const std::optional<long long> n = number_value(line), last = number_value(last_counter_);
+    return n && last && *n - 1 == *last;
   }
 
   // The first `count` subtitles of the text again, for the repeat filter.

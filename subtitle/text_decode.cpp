@@ -427,7 +427,7 @@ constexpr const char* kCandidates[] = {
 // every candidate encoding.
 std::string evidence_of(std::string_view bytes) {
   constexpr size_t kLimit = 8 * 1024;
-  bytes = bytes.substr(0, size_t{1} << 20);
+  bytes = bytes.substr(0, kHead);
   std::string out;
   for (size_t start = 0; start < bytes.size() && out.size() < kLimit;) {
     size_t end = bytes.find('\n', start);
@@ -535,7 +535,7 @@ DecodedText decode_not_utf8(std::string_view view) {
   // A long text with only a few letters beyond ASCII is English with names
   // and loanwords (Pietà, Velásquez), and those come in windows-1252 far
   // more often than in any other code page.
-  const std::string_view head = view.substr(0, size_t{1} << 20);
+  const std::string_view head = view.substr(0, kHead);
   const bool english_like = bytes_beyond_ascii(head) * 400 < head.size();
   const auto prior = [&](const Reading& r) {
     return english_like && r.encoding == "windows-1252" ? 1.0 : 0.0;
@@ -631,11 +631,7 @@ TextView decode_view(std::string_view bytes, std::string_view encoding) {
   const auto own = [&out](DecodedText&& decoded) {
     out.decoded = std::move(decoded);
     out.text = out.decoded.text;
-    out.encoding = out.decoded.encoding;
-    out.dropped_bytes = out.decoded.dropped_bytes;
-    out.stray_bytes = out.decoded.stray_bytes;
-    out.stray_encoding = out.decoded.stray_encoding;
-    out.unsure = out.decoded.unsure;
+    static_cast<Decoding&>(out) = out.decoded;
   };
   if (!encoding.empty()) {
     own(decode_bytes_as(bytes, encoding));

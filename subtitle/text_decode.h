@@ -9,11 +9,8 @@
 
 namespace velmora::subtitle {
 
-/// What decoding made of the bytes of a text file.
-struct DecodedText {
-  /// UTF-8; with LF line ends whenever an encoding read the bytes whole
-  /// (see decode_bytes).
-  std::string text;
+/// How the bytes of a text file were read, apart from the text itself.
+struct Decoding {
   /// ICU's name of the encoding the bytes were read in ("UTF-8", "GB18030",
   /// "windows-1251", ...); empty when no encoding read them whole and the
   /// undecodable bytes were dropped.
@@ -29,6 +26,13 @@ struct DecodedText {
   /// read. Never set for strictly valid UTF-8, a byte order mark or a forced
   /// encoding.
   bool unsure = false;
+};
+
+/// What decoding made of the bytes of a text file.
+struct DecodedText : Decoding {
+  /// UTF-8; with LF line ends whenever an encoding read the bytes whole
+  /// (see decode_bytes).
+  std::string text;
 };
 
 /// Bytes of a text file to UTF-8 text, whatever the bytes, with LF line ends:
@@ -53,16 +57,11 @@ DecodedText decode_bytes_as(std::string_view bytes, std::string_view encoding);
 std::string decode_text(std::string_view bytes);
 
 /// Decoded text that may be a view of the bytes it came from.
-struct TextView {
+struct TextView : Decoding {
   /// UTF-8. When the bytes were UTF-8 already this is they themselves (a
   /// leading byte order mark skipped) with their line ends as stored; every
   /// reader takes CR, CR LF and LF alike. Otherwise it is `decoded.text`.
   std::string_view text;
-  std::string encoding;
-  size_t dropped_bytes = 0;
-  size_t stray_bytes = 0;
-  std::string stray_encoding;
-  bool unsure = false;
   DecodedText decoded;
 };
 
