@@ -1,0 +1,57 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora::subtitle {
+
+/// How what a script writes in its own coordinates becomes the output's:
+/// positions by the width and the height ratio, sizes by the height ratio.
+struct Resample {
+  double rx = 1.0;  // output PlayResX / input PlayResX
+  double ry = 1.0;  // output PlayResY / input PlayResY
+  /// When the two aspect ratios differ, (output x / y) / (input x / y): the
+  /// text is stretched across as a player stretches the input; 1 otherwise.
+  double stretch = 1.0;
+  /// The input states "ScaledBorderAndShadow: yes": its borders, shadows and
+  /// blurs are in script pixels and scale by ry too. Otherwise they are in
+  /// the video's pixels, as in our output, and stay.
+  bool scale_borders = false;
+  bool identity() const { return rx == 1.0 && ry == 1.0 && stretch == 1.0; }
+};
+
+/// What the override tags of an event's text do, as far as restyling cares.
+struct TextTags {
+  bool positioned = false;  // \pos or \move
+  bool drawing = false;     // \p with a scale above 0
+  bool karaoke = false;     // \k, \K, \kf, \ko
+  bool transform = false;   // \t
+  /// The event places itself: the renderer does not move it away from
+  /// other lines.
+  bool places_itself() const { return positioned || drawing; }
+  bool operator==(const TextTags&) const = default;
+};
+
+/// Reads the override blocks of an event's Text field. Never throws.
+TextTags scan_tags(std::string_view text);
+
+/// The Text field with everything written in script coordinates converted:
+/// \pos, \move, \org, rectangle and vector \clip/\iclip, drawings, \fs, \fsp,
+/// \fscx (by the stretch), and with scale_borders \bord, \xbord, \ybord,
+/// \shad, \xshad, \yshad, \be, \blur. Everything else stays byte for byte.
+/// Never throws.
+std::string resample_text(std::string_view text, const Resample& r);
+
+/// The Text field without the override tags that set what a style sets
+/// (\fn, \fs, \fscx, \fscy, \fsp, \c, \1c-\4c, \alpha, \1a-\4a, \b, \i, \u,
+/// \s, \bord, \xbord, \ybord, \shad, \xshad, \yshad, \be, \blur, \fe, \r with
+/// a style name), also inside \t;
+/// an override block (or \t) left empty goes. Placement, motion, fades,
+/// karaoke, clips, drawings, comments and line breaks stay. Never throws.
+std::string strip_style_tags(std::string_view text);
+
+/// A number as tags write it: at most three decimals, no trailing zeros,
+/// no "-0".
+std::string format_tag_number(double value);
+
+}  // namespace velmora::subtitle
