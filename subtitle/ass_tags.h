@@ -24,7 +24,7 @@ struct Resample {
 struct TextTags {
   bool positioned = false;  // \pos or \move
   bool drawing = false;     // \p with a scale above 0
-  bool karaoke = false;     // \k, \K, \kf, \ko
+  bool karaoke = false;     // \k, \K, \kf, \ko, \kt
   bool transform = false;   // \t
   /// The event places itself: the renderer does not move it away from
   /// other lines.
@@ -36,10 +36,12 @@ struct TextTags {
 TextTags scan_tags(std::string_view text);
 
 /// The Text field with everything written in script coordinates converted:
-/// \pos, \move, \org, rectangle and vector \clip/\iclip, drawings, \fs, \fsp,
-/// \fscx (by the stretch), and with scale_borders \bord, \xbord, \ybord,
-/// \shad, \xshad, \yshad, \be, \blur. Everything else stays byte for byte.
-/// Never throws.
+/// \pos, \move, \org, rectangle and vector \clip/\iclip, drawings and their
+/// \pbo, \fs, \fsp, \fscx (by the stretch), and with scale_borders \bord,
+/// \xbord, \ybord, \shad, \xshad, \yshad, \be, \blur; also inside \t.
+/// Rectangle clips and \be come out whole, drawings in eighths of a pixel.
+/// A number that keeps its value and everything else stays byte for byte, so
+/// an identity Resample gives the text back. Never throws.
 std::string resample_text(std::string_view text, const Resample& r);
 
 /// The Text field without the override tags that set what a style sets
