@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "app/app.h"
 #include "core/input_paths.h"
@@ -434,14 +435,16 @@ TEST_F(BatchInTheBackground, StopLeavesNoPartialOutputAndATruthfulSummary) {
 
   interp->call({app->log_panel.txt_log, "delete", "1.0", "end"});
   // Pressed once the workers have written file 15, whatever the log shows
-  // by then: under Wine the window takes results in well behind them.
-  every_5_ms([&] {
-    if (fs::exists(fs::path("out") / "15.ass") && state(app->batch.btn_stop) == "normal")
-      interp->call({app->batch.btn_stop, "invoke"});
-  });
+  // by then, and not from the event loop: under Wine the window redraws the
+  // controls it locked before the loop runs again, and on a busy machine
+  // the whole batch had ended by then.
   app->convert_all();
+  ASSERT_EQ("normal", state(app->batch.btn_stop));
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!fs::exists(fs::path("out") / "15.ass") && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  interp->call({app->batch.btn_stop, "invoke"});
   app->wait_for_batch();
-  ticking = false;
 
   int converted = 0;
   std::string expected;
