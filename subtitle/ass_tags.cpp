@@ -314,6 +314,13 @@ class Rewriter {
     if (factor != 1.0 && leading_number(arg, n)) scale(n, factor, rounding);
   }
 
+  // Writes `with` in place of `span`, which lies after what is done.
+  void replace(std::string_view span, std::string_view with) {
+    out_.append(done_, span.data());
+    out_.append(with);
+    done_ = span.data() + span.size();
+  }
+
   void finish(std::string_view text) { out_.append(done_, text.data() + text.size()); }
 
  private:
@@ -392,21 +399,35 @@ void resample_tags(std::string_view body, const Resample& r, Rewriter& w, bool& 
       case Tag::pbo:
         w.scale(tv.arg(0), r.ry);
         break;
-      case Tag::fscx:
-        w.scale(tv.arg(0), r.stretch);
-        break;
       case Tag::bord:
-      case Tag::xbord:
-      case Tag::ybord:
-      case Tag::shad:
-      case Tag::xshad:
-      case Tag::yshad:
-      case Tag::blur:
-        if (r.scale_borders) w.scale(tv.arg(0), r.ry);
+      case Tag::shad: {
+        if (!r.scale_borders) break;
+        Number n;
+        if (!r.aspect_differs() || !leading_number(tv.arg(0), n) || n.value == 0) {
+          w.scale(tv.arg(0), r.ry);
+          break;
+        }
+        // Players widen a border by the width ratio and heighten it by the
+        // height ratio: one width no longer says both.
+        const std::string_view name = tv.tag == Tag::bord ? "bord" : "shad";
+        std::string pair = "\\x";
+        pair.append(name);
+        append_tag_number(pair, n.value * r.rx);
+        pair.append("\\y").append(name);
+        append_tag_number(pair, n.value * r.ry);
+        w.replace(
+            std::string_view(tv.whole.data(),
+                             static_cast<size_t>(n.span.data() + n.span.size() - tv.whole.data())),
+            pair);
         break;
-      case Tag::be:
-        // \be counts passes of a blur: a whole number.
-        if (r.scale_borders) w.scale(tv.arg(0), r.ry, Rounding::whole);
+      }
+      case Tag::xbord:
+      case Tag::xshad:
+        if (r.scale_borders) w.scale(tv.arg(0), r.rx);
+        break;
+      case Tag::ybord:
+      case Tag::yshad:
+        if (r.scale_borders) w.scale(tv.arg(0), r.ry);
         break;
       case Tag::p:
         drawing = sets_drawing(tv);
@@ -531,6 +552,8 @@ TextTags scan_tags(std::string_view text) {
   return tags;
 }
 
+bool Resample::aspect_differs() const { return std::abs(rx - ry) / ry > 0.01; }
+
 std::string resample_text(std::string_view text, const Resample& r) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
@@ -542,9 +565,8 @@ std::string resample_text(std::string_view text, const Resample& r) {
         resample_tags(block.substr(1, block.size() - 2), r, w, drawing);
       },
       [&](std::string_view run) {
-        // A drawing's shapes are sized like glyphs: across by the height
-        // ratio (rx / stretch), with the \fscx the stretch gave doing the rest.
-        if (drawing) scale_drawing(run, r.rx / r.stretch, r.ry, w);
+        // A drawing's points are positions in the script's frame.
+        if (drawing) scale_drawing(run, r.rx, r.ry, w);
       });
   w.finish(text);
   return out;

@@ -7,17 +7,19 @@ namespace velmora::subtitle {
 
 /// How what a script writes in its own coordinates becomes the output's:
 /// positions by the width and the height ratio, sizes by the height ratio.
+/// As libass draws a script of another aspect ratio than the frame's, the
+/// text keeps its proportions while positions, drawings and borders spread
+/// across by the width ratio.
 struct Resample {
   double rx = 1.0;  // output PlayResX / input PlayResX
   double ry = 1.0;  // output PlayResY / input PlayResY
-  /// When the two aspect ratios differ, (output x / y) / (input x / y): the
-  /// text is stretched across as a player stretches the input; 1 otherwise.
-  double stretch = 1.0;
-  /// The input states "ScaledBorderAndShadow: yes": its borders, shadows and
-  /// blurs are in script pixels and scale by ry too. Otherwise they are in
-  /// the video's pixels, as in our output, and stay.
+  /// The input states "ScaledBorderAndShadow: yes" (and so does the
+  /// output): its borders, shadows and blurs are in script pixels and scale
+  /// too. Otherwise they are in the video's pixels and stay.
   bool scale_borders = false;
-  bool identity() const { return rx == 1.0 && ry == 1.0 && stretch == 1.0; }
+  /// The two ratios differ by more than 1 %: a 4:3 script in a 16:9 frame.
+  bool aspect_differs() const;
+  bool identity() const { return rx == 1.0 && ry == 1.0; }
 };
 
 /// What the override tags of an event's text do, as far as restyling cares.
@@ -37,9 +39,11 @@ TextTags scan_tags(std::string_view text);
 
 /// The Text field with everything written in script coordinates converted:
 /// \pos, \move, \org, rectangle and vector \clip/\iclip, drawings and their
-/// \pbo, \fs, \fsp, \fscx (by the stretch), and with scale_borders \bord,
-/// \xbord, \ybord, \shad, \xshad, \yshad, \be, \blur; also inside \t.
-/// Rectangle clips and \be come out whole, drawings in eighths of a pixel.
+/// \pbo, \fs, \fsp, and with scale_borders \bord, \xbord, \ybord, \shad,
+/// \xshad, \yshad (a \bord or \shad becomes its x and y pair when the
+/// aspect ratios differ); also inside \t. \be and \blur stay: libass draws
+/// blurs in the video's pixels whatever the script's frame.
+/// Rectangle clips come out whole, drawings in eighths of a pixel.
 /// A number that keeps its value and everything else stays byte for byte, so
 /// an identity Resample gives the text back. Never throws.
 std::string resample_text(std::string_view text, const Resample& r);

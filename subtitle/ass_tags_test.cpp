@@ -22,7 +22,7 @@ struct Case {
 };
 
 // 1280x720 to 1920x1080, borders in script pixels.
-constexpr Resample HD = {1.5, 1.5, 1.0, true};
+constexpr Resample HD = {1.5, 1.5, true};
 
 TEST(AssTagsFormatNumber, Cases) {
   const std::pair<double, const char*> cases[] = {
@@ -130,9 +130,10 @@ TEST(AssTagsResample, Sizes) {
       {"{\\fs+2\\fs-3\\fs}a", "{\\fs+2\\fs-3\\fs}a"},
       {"{\\fscx50\\fsp1\\fs10\\fscy80}", "{\\fscx50\\fsp1.5\\fs15\\fscy80}"},
       {"{\\bord2\\xbord1\\ybord3\\shad1.5\\xshad2\\yshad-2\\blur0.6}",
-       "{\\bord3\\xbord1.5\\ybord4.5\\shad2.25\\xshad3\\yshad-3\\blur0.9}"},
-      {"{\\be1\\be3\\be0}", "{\\be2\\be5\\be0}"},
-      {"{\\bord2\\b1\\blur1\\be1\\s1\\shad1}", "{\\bord3\\b1\\blur1.5\\be2\\s1\\shad1.5}"},
+       "{\\bord3\\xbord1.5\\ybord4.5\\shad2.25\\xshad3\\yshad-3\\blur0.6}"},
+      // Blurs are in the video's pixels whatever the script says.
+      {"{\\be1\\be3\\be0}", "{\\be1\\be3\\be0}"},
+      {"{\\bord2\\b1\\blur1\\be1\\s1\\shad1}", "{\\bord3\\b1\\blur1\\be1\\s1\\shad1.5}"},
       {"{\\bord(2)}", "{\\bord(3)}"},
       // Inside \t the modifiers scale; times and acceleration stay.
       {"{\\t(0,500,\\fs40\\pos(10,10))}", "{\\t(0,500,\\fs60\\pos(15,15))}"},
@@ -168,18 +169,20 @@ TEST(AssTagsResample, Drawings) {
   expect_resampled(cases, HD);
 }
 
-TEST(AssTagsResample, AspectRatioStretch) {
-  // 640x480 shown at 1920x1080: across by 3, down by 2.25, and the text
-  // stretched by 4/3 as a player stretches the input.
-  const Resample wide = {3.0, 2.25, (1920.0 / 1080) / (640.0 / 480), false};
+TEST(AssTagsResample, AnotherAspectRatio) {
+  // 640x480 shown at 1920x1080: across by 3, down by 2.25. Text keeps its
+  // proportions, as libass draws it; points and borders spread across.
+  const Resample wide = {3.0, 2.25, true};
   const Case cases[] = {
-      {"{\\pos(320,240)\\fscx100\\fscy100\\fs20}", "{\\pos(960,540)\\fscx133.333\\fscy100\\fs45}"},
-      // Shapes are sized as glyphs: the \fscx of the style does the stretch.
-      {"{\\p1}m 0 0 l 8 8", "{\\p1}m 0 0 l 18 18"},
-      // A clip is in script coordinates.
+      {"{\\pos(320,240)\\fscx100\\fscy100\\fs20}", "{\\pos(960,540)\\fscx100\\fscy100\\fs45}"},
+      {"{\\p1}m 0 0 l 8 8", "{\\p1}m 0 0 l 24 18"},
       {"{\\clip(m 0 0 l 8 8)}", "{\\clip(m 0 0 l 24 18)}"},
+      {"{\\bord2\\shad1.5 }x", "{\\xbord6\\ybord4.5\\xshad4.5\\yshad3.375 }x"},
+      {"{\\xbord2\\ybord2\\t(\\bord4)}", "{\\xbord6\\ybord4.5\\t(\\xbord12\\ybord9)}"},
   };
   expect_resampled(cases, wide);
+  // Ratios this close are one: 848x480 into 1920x1080.
+  EXPECT_EQ("{\\bord2.25}", resample_text("{\\bord1}", Resample{1920.0 / 848, 2.25, true}));
 }
 
 TEST(AssTagsResample, IdentityKeepsEveryByte) {
