@@ -107,8 +107,7 @@ TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWar
                 "[警告] 输出名与同批的 " + in_out + " 相同，未覆盖 " + dir + "b.ass，改存为 " +
                 dir + "b (2).ass\n" +  //
                 "[完成] " + b_srt + " -> " + dir + "b (2).ass\n" +
-                "[警告] 输入脚本的分辨率 1280x720 与输出的 1920x1080 不同，"
-                "其特效标签中的位置和大小仍按 1280x720：" +
+                "[缩放] 脚本的分辨率 1280x720 已换算为输出的 1920x1080（位置、大小与边距）：" +
                 in_out + "\n" + "[警告] 输入文件就在输出目录中，已先读取，再由其转换结果替换：" +
                 in_out + "\n" + "[完成] " + in_out + " -> " + dir + "b.ass\n" +
                 "[警告] 内容为空或未找到有效 Events：" + empty + "\n" +  //
@@ -119,7 +118,7 @@ TEST_F(BatchTest, EveryOutputIsKeptAndAScriptInTheOutputFolderIsReplacedWithAWar
   EXPECT_TRUE(out("a (2).ass").ends_with(",Default,,0,0,0,,你好\n"));
   EXPECT_TRUE(out("b (2).ass").ends_with(",Default,,0,0,0,,你好\n"));
   EXPECT_TRUE(out("b.ass").ends_with(
-      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\pos(640,700)}kept\n"));
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\pos(960,1050)}kept\n"));
   EXPECT_TRUE(
       out("c.ass").ends_with("Format: Layer, Start, End, Style, Name, MarginL, MarginR, "
                              "MarginV, Effect, Text\n"));
@@ -304,6 +303,35 @@ TEST_F(BatchTest, TheChosenInputEncodingReadsEveryInput) {
   }
 }
 
+// The two choices of the template area reach the ASS inputs, and the
+// default template remembers them.
+TEST_F(BatchTest, TheTypesettingChoicesOfTheTemplateAreaReachTheScripts) {
+  const std::string script =
+      write("ep.ass",
+            "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+            "Format: Name, Fontname, Fontsize, Alignment\n"
+            "Style: Sign,Arial,50,5\nStyle: Dial,Arial,50,2\n\n[Events]\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(9,9)\\fs80}Tokyo\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Dial,,0,0,0,,{\\fnArial\\fs20}Hi {\\i1}there\n");
+  choose({script});
+  interp->call({".tpl.keep_typesetting", "invoke"});
+  interp->call({".tpl.strip_inline_styles", "invoke"});
+  EXPECT_EQ(1, app->keep_typesetting.as_int());
+  EXPECT_EQ(1, app->strip_inline_styles.as_int());
+  app->convert_all();
+  app->wait_for_batch();
+  const std::string doc = out("ep.ass");
+  EXPECT_NE(std::string::npos, doc.find("\nStyle: Sign,Arial,50,"));
+  EXPECT_TRUE(
+      doc.ends_with("Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(9,9)\\fs80}Tokyo\n"
+                    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi there\n"))
+      << doc;
+  EXPECT_NE(std::string::npos,
+            log_text().find("[保留] 特效与歌词保留原样式 Sign：" + script + "\n"));
+  const std::string tpl = read("templates/default_style.ass");
+  EXPECT_NE(std::string::npos, tpl.find("\"keep_typesetting\":1,\"strip_inline_styles\":1")) << tpl;
+}
+
 // Lines that come quickly are drawn together, but none is lost or out of
 // order, and the log shows its end when the final box comes.
 TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {
@@ -373,7 +401,8 @@ TEST_F(BatchInTheBackground, TwoThousandFilesWhileTheWindowKeepsAnswering) {
                                            ".tpl.choose",
                                            app->templates.cmb_template_style,
                                            app->templates.cmb_bilingual_style,
-                                           app->cmb_input_encoding};
+                                           app->cmb_input_encoding,
+                                           ".tpl.keep_typesetting"};
   std::map<std::string, std::string> before;
   for (const auto& path : locked) before[path] = state(path);
   EXPECT_EQ("disabled", before[app->templates.cmb_template_style]);  // stays so after

@@ -31,12 +31,14 @@ class GoldenWindowTest : public AppTest {
     app->convert_all();
     app->wait_for_batch();
 
-    // What velmora-convert -q prints: the warnings and failures of the log,
-    // then the summary the window shows in its box.
+    // What velmora-convert prints but its "[完成]" lines: the notes,
+    // warnings and failures of the log, then the summary the window shows in
+    // its box.
     std::istringstream log(log_text());
     std::string report;
     for (std::string line; std::getline(log, line);)
-      if (line.starts_with("[警告] ") || line.starts_with("[失败] ")) report += line + "\n";
+      for (const std::string_view kind : {"[缩放] ", "[保留] ", "[警告] ", "[失败] "})
+        if (line.starts_with(kind)) report += line + "\n";
     ASSERT_FALSE(dialogs->calls.empty());
     report += dialogs->calls.back().text + "\n";
     golden::expect_golden_report(mode, report);

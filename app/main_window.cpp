@@ -278,6 +278,16 @@ void App::_build_ui() {
   t.call({"ttk::checkbutton", ".tpl.auto_save_default", "-text", text_of(row("auto_save_default")),
           "-variable", auto_save_default.var(), "-onvalue", 1, "-offvalue", 0});
   grid({".tpl.auto_save_default", "-row", 1, "-column", 5, "-sticky", "w", "-padx", 6, "-pady", 4});
+  // What becomes of an ASS input's own looks: with the template or without.
+  t.call({"ttk::checkbutton", ".tpl.keep_typesetting", "-text", text_of(row("keep_typesetting")),
+          "-variable", keep_typesetting.var(), "-onvalue", 1, "-offvalue", 0});
+  grid({".tpl.keep_typesetting", "-row", 2, "-column", 0, "-columnspan", 3, "-sticky", "w", "-padx",
+        6, "-pady", 4});
+  t.call({"ttk::checkbutton", ".tpl.strip_inline_styles", "-text",
+          text_of(row("strip_inline_styles")), "-variable", strip_inline_styles.var(), "-onvalue",
+          1, "-offvalue", 0});
+  grid({".tpl.strip_inline_styles", "-row", 2, "-column", 3, "-columnspan", 3, "-sticky", "w",
+        "-padx", 6, "-pady", 4});
 
   // Area 7: commands.
   area(kAreas[6]);

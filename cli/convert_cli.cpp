@@ -87,6 +87,16 @@ constexpr const char* kHelp =
     "                       of uncertain encoding); an input not valid in it fails.\n"
     "                       Default: the one a -t template's settings line names,\n"
     "                       else auto (each file's own)\n"
+    "      --keep-typesetting\n"
+    "                       in .ass inputs, give the one style to the dialogue only:\n"
+    "                       songs, signs and titles (styles whose events mostly\n"
+    "                       place themselves or carry karaoke, or that sit in the\n"
+    "                       middle) keep their own styles, copied into the output\n"
+    "      --strip-inline-styles\n"
+    "                       in .ass inputs, remove from the events that take the\n"
+    "                       one style the tags that set what a style sets (\\fn,\n"
+    "                       \\fs, \\c, \\bord, \\b, \\i, ...); positions, motion,\n"
+    "                       fades, karaoke and clips stay\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"
@@ -96,7 +106,9 @@ constexpr const char* kHelp =
     "      --version        show the version\n"
     "\n"
     "Each file's lines are printed as soon as it and every file before it are\n"
-    "done, in input order: [完成] lines and the summary on standard output,\n"
+    "done, in input order: [完成] lines, what was done besides ([缩放] an .ass\n"
+    "input drawn at another resolution, converted to the output's; [保留] the\n"
+    "styles --keep-typesetting kept) and the summary on standard output,\n"
     "[警告] and [失败] lines on standard error.\n"
     "\n"
     "Interrupted (Ctrl+C, SIGTERM), it finishes the files it is writing, starts\n"
@@ -125,6 +137,8 @@ struct Options {
   bool help = false;
   bool version = false;
   bool in_place = false;
+  bool keep_typesetting = false;
+  bool strip_inline_styles = false;
   bool bilingual = false;
   std::optional<std::string> second_font;
   std::optional<long long> second_size;
@@ -235,6 +249,10 @@ Options parse(const std::vector<std::string>& args) {
       o.version = true;
     } else if (name == "--in-place") {
       o.in_place = true;
+    } else if (name == "--keep-typesetting") {
+      o.keep_typesetting = true;
+    } else if (name == "--strip-inline-styles") {
+      o.strip_inline_styles = true;
     } else {
       throw UsageError("unknown option " + a);
     }
@@ -265,6 +283,8 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
     values.set(row("wrap_units"), *o.wrap);
   }
   if (o.no_wrap) values.set(row("wrap_enabled"), 0LL);
+  if (o.keep_typesetting) values.set(row("keep_typesetting"), 1LL);
+  if (o.strip_inline_styles) values.set(row("strip_inline_styles"), 1LL);
   if (!o.encoding.empty())
     values.set(row("input_encoding"),
                o.encoding == "auto" ? std::string(tmpl::kAutomaticEncoding) : o.encoding);
@@ -394,7 +414,8 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     (r.ok() ? ok : fail) += 1;
     for (const core::ReportLine& line : core::report_lines(r)) {
-      const bool done = line.kind == core::ReportLine::Kind::Done;
+      const bool done =
+          line.kind == core::ReportLine::Kind::Done || line.kind == core::ReportLine::Kind::Note;
       if (o.quiet && done) continue;
       // std::endl: each line reaches its reader as it is written.
       (done ? out : err) << line.text << std::endl;

@@ -318,7 +318,9 @@ TEST_F(ConvertCli, AnInputIsReplacedOnlyWithInPlace) {
   }
 }
 
-TEST_F(ConvertCli, AnAssInputOfAnotherPlayResIsWarnedAbout) {
+// Positions written for another frame are converted to the output's, and
+// the report says so on standard output, beside the [完成] lines.
+TEST_F(ConvertCli, AnAssInputOfAnotherPlayResIsResampledAndSaysSo) {
   auto script = [&](const std::string& name, const std::string& info) {
     return write(name, "[Script Info]\n" + info +
                            "\n[Events]\n"
@@ -327,22 +329,42 @@ TEST_F(ConvertCli, AnAssInputOfAnotherPlayResIsWarnedAbout) {
   const std::string hd = script("hd.ass", "PlayResX: 1920\nPlayResY: 1080\n");
   const std::string small = script("small.ass", "PlayResX: 640\nPlayResY: 360\n");
   const std::string only_x = script("only-x.ass", "PlayResX: 1440\n");  // 1440x1080
-  const std::string none = script("none.ass", "");
+  const std::string none = script("none.ass", "");                      // 384x288
   const std::string srt = write("s.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
   const std::string tpl = write("t.ass",
                                 "[Script Info]\n;TKCFG={\"playresx\":640,\"playresy\":360}\n\n"
                                 "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n"
                                 "Style: Main,Arial,40\n");
-  auto warning = [](const std::string& in, const std::string& own, const std::string& output) {
-    return "[警告] 输入脚本的分辨率 " + own + " 与输出的 " + output +
-           " 不同，其特效标签中的位置和大小仍按 " + own + "：" + in + "\n";
+  auto note = [](const std::string& in, const std::string& own, const std::string& output,
+                 bool aspect_differs = false) {
+    std::string what = "位置、大小与边距";
+    if (aspect_differs) what += "；宽高比不同，位置按宽度比、字号按高度比换算，文字不拉伸";
+    return "[缩放] 脚本的分辨率 " + own + " 已换算为输出的 " + output + "（" + what + "）：" + in;
   };
-  EXPECT_EQ(0, run({"-o", dir("out"), "-q", hd, small, only_x, none, srt}));
-  EXPECT_EQ(warning(small, "640x360", "1920x1080") + warning(only_x, "1440x1080", "1920x1080"),
-            err);
-  // Against the PlayRes the header gets from a template's settings line.
-  EXPECT_EQ(0, run({"-o", dir("out"), "-q", "-t", tpl, hd, small, none}));
-  EXPECT_EQ(warning(hd, "1920x1080", "640x360"), err);
+  auto lines_of = [](const std::string& text, std::string_view prefix) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+      const size_t end = text.find('\n', at);
+      if (text.compare(at, prefix.size(), prefix) == 0) lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    return lines;
+  };
+  EXPECT_EQ(0, run({"-o", dir("out"), hd, small, only_x, none, srt}));
+  EXPECT_EQ("", err);
+  EXPECT_EQ((std::vector<std::string>{note(small, "640x360", "1920x1080"),
+                                      note(only_x, "1440x1080", "1920x1080", true),
+                                      note(none, "384x288", "1920x1080", true)}),
+            lines_of(out, "[缩放]"));
+  EXPECT_TRUE(read("out/hd.ass").ends_with(",,{\\pos(10,10)}hi\n"));
+  EXPECT_TRUE(read("out/small.ass").ends_with(",,{\\pos(30,30)}hi\n"));
+  EXPECT_TRUE(read("out/only-x.ass").ends_with(",,{\\pos(13.333,10)}hi\n"));
+  // Against the PlayRes the header gets from a template's settings line;
+  // -q leaves the notes out with the [完成] lines.
+  EXPECT_EQ(0, run({"-o", dir("out"), "-t", tpl, hd, small}));
+  EXPECT_EQ((std::vector<std::string>{note(hd, "1920x1080", "640x360")}), lines_of(out, "[缩放]"));
+  EXPECT_EQ(0, run({"-o", dir("out"), "-q", "-t", tpl, hd, small}));
+  EXPECT_EQ("", out + err);
 }
 
 TEST_F(ConvertCli, FailuresExitWithOne) {

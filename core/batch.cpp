@@ -212,6 +212,33 @@ std::string make_events(std::string_view extension, std::string_view text, const
   return body;
 }
 
+subtitle::RestyleRequest restyle_request(const Job& job) {
+  return {.style_name = job.style_name,
+          .play_res = job.play_res,
+          .keep_typesetting = job.keep_typesetting,
+          .strip_inline_styles = job.strip_inline_styles,
+          .header_styles = job.header_styles};
+}
+
+std::string restyled_header(std::string_view header, const subtitle::RestylePlan& plan) {
+  std::string out(header);
+  if (plan.scaled_border_and_shadow) {
+    // The script's borders and shadows are in its own pixels: the output's
+    // are too, so that they are drawn as thick as the script drew them
+    // whatever the video's size.
+    const size_t play_res_y = out.find("\nPlayResY:");
+    const size_t end =
+        play_res_y == std::string::npos ? play_res_y : out.find('\n', play_res_y + 1);
+    if (end != std::string::npos) out.insert(end + 1, "ScaledBorderAndShadow: yes\n");
+  }
+  if (!plan.style_lines.empty()) {
+    // The styles go last in the styles section, before the Events heading.
+    const size_t events = out.rfind("\n[Events]");
+    out.insert(events == std::string::npos ? out.size() : events, plan.style_lines);
+  }
+  return out;
+}
+
 size_t append_events(std::string& out, std::string_view extension, std::string_view text,
                      const Job& job, const std::function<void(std::string&)>& line_done) {
   if (extension == ".txt") {
@@ -240,9 +267,11 @@ size_t append_events(std::string& out, std::string_view extension, std::string_v
     });
   }
   if (extension == ".ass") {
-    // Events are taken as they stand: a script may repeat a line on purpose
-    // (stacked for a glow, or on several layers that become one here).
-    subtitle::append_ass_events(out, text, job.style_name, line_done);
+    // Events are not filtered for repeats: a script may repeat a line on
+    // purpose (stacked for a glow).
+    const subtitle::RestyleRequest request = restyle_request(job);
+    subtitle::append_restyled_events(out, text, request, subtitle::plan_restyle(text, request),
+                                     line_done);
     return 0;
   }
   throw std::invalid_argument("不支持的文件类型：" + std::string(extension));
@@ -304,24 +333,37 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     std::string& chunk = work.output;
     chunk.clear();
     chunk.reserve(kOutputChunk + kOutputChunk / 4);
-    chunk.append(job.header);
     bool any_event = false;
     // Nothing is created while the output fits one chunk: a small input that
     // fails leaves no trace, and one that converts costs one write.
-    const size_t repeats =
-        append_events(chunk, extension, text.text, job, [&](std::string& events) {
-          any_event = true;
-          if (events.size() < kOutputChunk) return;
-          put([&] { file.write(events); });
-          events.clear();
-        });
+    const auto line_done = [&](std::string& events) {
+      any_event = true;
+      if (events.size() < kOutputChunk) return;
+      put([&] { file.write(events); });
+      events.clear();
+    };
+    size_t repeats = 0;
+    if (extension == ".ass") {
+      // A script's styles and events are read whole before anything is
+      // written: its kept styles go into the header.
+      const subtitle::RestyleRequest request = restyle_request(job);
+      const subtitle::RestylePlan plan = subtitle::plan_restyle(text.text, request);
+      chunk.append(restyled_header(job.header, plan));
+      const bool converted =
+          subtitle::append_restyled_events(chunk, text.text, request, plan, line_done);
+      // Said only where a number changed: a script of plain lines looks the
+      // same at any resolution.
+      if (plan.resample && (converted || !plan.kept.empty()))
+        result.resampled =
+            FileResult::Resampled{plan.from, plan.to, plan.resample->aspect_differs()};
+      result.kept_styles = plan.kept;
+    } else {
+      chunk.append(job.header);
+      repeats = append_events(chunk, extension, text.text, job, line_done);
+    }
     if (repeats)
       result.warnings.push_back(
           {.kind = Warning::DuplicatesDropped, .dropped_duplicates = repeats});
-    if (extension == ".ass" && job.play_res)
-      if (const auto own = subtitle::read_play_res(text.text); own && *own != *job.play_res)
-        result.warnings.push_back(
-            {.kind = Warning::PlayResDiffers, .input_res = *own, .output_res = *job.play_res});
     if (out.is_input && job.own_input == Job::OwnInput::ReplaceWithWarning)
       result.warnings.push_back({.kind = Warning::OwnInputReplaced});
     result.empty_events = !any_event;

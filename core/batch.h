@@ -11,6 +11,7 @@
 #include "core/input_paths.h"
 #include "core/job.h"
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_restyle.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
 #include "template/settings_table.h"
@@ -25,8 +26,6 @@ struct FileWarning {
     OutputRenamed,
     /// Decoding dropped bytes that were no text.
     BytesDropped,
-    /// An ASS input states another PlayRes than the output's.
-    PlayResDiffers,
     /// The input was its own output: read first, then replaced.
     OwnInputReplaced,
     /// Its own output name is a file the batch reads (its template).
@@ -44,8 +43,6 @@ struct FileWarning {
   size_t dropped_bytes = 0;
   /// DuplicatesDropped: how many.
   size_t dropped_duplicates = 0;
-  /// PlayResDiffers: the input's and the output's.
-  subtitle::PlayRes input_res{}, output_res{};
   /// EncodingUnsure: the encoding read, and the bytes of a UTF-8 file read
   /// in the code page `stray_encoding`.
   std::string encoding{};
@@ -75,6 +72,17 @@ struct FileResult {
   std::string error;          // the cause of an Input or Output failure
   bool empty_events = false;  // written all the same, header only
   std::vector<FileWarning> warnings;
+  /// An ASS input drawn at another resolution than the output's, converted
+  /// to the output's; whether the two aspect ratios differ.
+  struct Resampled {
+    subtitle::PlayRes from, to;
+    bool aspect_differs = false;
+    bool operator==(const Resampled&) const = default;
+  };
+  std::optional<Resampled> resampled;
+  /// The styles of an ASS input that kept their look (the typesetting): the
+  /// script's name, and the output's.
+  std::vector<subtitle::RestylePlan::Kept> kept_styles;
   bool ok() const { return state == State::Converted; }
 };
 
@@ -135,6 +143,13 @@ std::string make_events(std::string_view extension, std::string_view text, const
 /// text were left out as repeats of earlier ones (same times, same text).
 size_t append_events(std::string& out, std::string_view extension, std::string_view text,
                      const Job& job, const std::function<void(std::string&)>& line_done);
+
+/// What the job asks of restyling an ASS input.
+subtitle::RestyleRequest restyle_request(const Job& job);
+
+/// The job's header for a restyled script: the kept styles at the end of its
+/// styles section, and "ScaledBorderAndShadow: yes" when the script says so.
+std::string restyled_header(std::string_view header, const subtitle::RestylePlan& plan);
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {

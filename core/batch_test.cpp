@@ -186,26 +186,28 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
       "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[Events]\n"
       "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(640,360)}hi\n";
   const std::string in = path("out/s.ass");
-  const std::string playres_warning =
-      "输入脚本的分辨率 1280x720 与输出的 1920x1080 不同，"
-      "其特效标签中的位置和大小仍按 1280x720：" +
-      in;
   const std::string own_warning = "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
+  const std::string resampled =
+      "[缩放] 脚本的分辨率 1280x720 已换算为输出的 1920x1080（位置、大小与边距）：" + in;
   using Own = Job::OwnInput;
   const struct {
     Own own;
     std::optional<subtitle::PlayRes> play_res;
     bool ok;
     std::vector<std::string> warnings;
+    std::string note;
+    std::string text;
   } cases[] = {
       {Own::ReplaceWithWarning,
        subtitle::PlayRes{1920, 1080},
        true,
-       {playres_warning, own_warning}},
-      {Own::Replace, subtitle::PlayRes{1920, 1080}, true, {playres_warning}},
-      {Own::Replace, subtitle::PlayRes{1280, 720}, true, {}},
-      {Own::Replace, std::nullopt, true, {}},
-      {Own::Refuse, subtitle::PlayRes{1920, 1080}, false, {}},
+       {own_warning},
+       resampled,
+       "{\\pos(960,540)}hi"},
+      {Own::Replace, subtitle::PlayRes{1920, 1080}, true, {}, resampled, "{\\pos(960,540)}hi"},
+      {Own::Replace, subtitle::PlayRes{1280, 720}, true, {}, "", "{\\pos(640,360)}hi"},
+      {Own::Replace, std::nullopt, true, {}, "", "{\\pos(640,360)}hi"},
+      {Own::Refuse, subtitle::PlayRes{1920, 1080}, false, {}, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.own));
@@ -227,8 +229,10 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
       std::vector<std::string> warnings;
       for (const FileWarning& w : r.warnings) warnings.push_back(warning_text(r, w));
       EXPECT_EQ(c.warnings, warnings);
+      const std::vector<ReportLine> lines = report_lines(r);
+      EXPECT_EQ(c.note, lines.front().kind == ReportLine::Kind::Note ? lines.front().text : "");
       EXPECT_EQ(0u, now.find(job.header));
-      EXPECT_NE(std::string::npos, now.find(",Default,,0,0,0,,{\\pos(640,360)}hi"));
+      EXPECT_NE(std::string::npos, now.find(",Default,,0,0,0,," + c.text)) << now;
     } else {
       EXPECT_EQ("[失败] " + in + ": 输出会替换这个输入文件本身，未转换（要替换请加 --in-place）",
                 report_lines(r).at(0).text);

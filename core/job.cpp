@@ -36,6 +36,7 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
         tpl->styles_block, values.integer(row("playresx")), values.integer(row("playresy")));
     job.style_name = std::string(tpl->style);
     job.second_style = tmpl::template_second_style(values, tpl->names);
+    job.header_styles.assign(tpl->names.begin(), tpl->names.end());
   } else {
     const subtitle::AssHeaderValues first = custom_values(values, std::string(custom_title));
     job.style_name = first.style.name;
@@ -45,6 +46,8 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
     } else {
       job.header = subtitle::build_ass_header(first);
     }
+    job.header_styles.push_back(job.style_name);
+    if (job.second_style) job.header_styles.push_back(*job.second_style);
   }
   // The budget is read while wrapping is off too: one that holds no number
   // stops the job either way, as it always has in the window.
@@ -54,6 +57,8 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
   job.play_res =
       subtitle::PlayRes{values.integer(row("playresx")), values.integer(row("playresy"))};
   job.encoding = tmpl::forced_encoding(values);
+  job.keep_typesetting = values.integer(row("keep_typesetting")) != 0;
+  job.strip_inline_styles = values.integer(row("strip_inline_styles")) != 0;
   // Only TXT files need the timing: a timing setting that holds no number
   // fails those files, not the batch.
   try {

@@ -52,6 +52,15 @@ struct Job {
   /// "输入编码"; empty: each file's own is found. An input it cannot read
   /// fails.
   std::string encoding;
+  /// ASS inputs: only their dialogue takes the one style; songs, signs and
+  /// other typesetting keep their own styles, copied into the header.
+  bool keep_typesetting = false;
+  /// ASS inputs: the events that take the one style lose the override tags
+  /// that set what a style sets.
+  bool strip_inline_styles = false;
+  /// The names of the styles the header holds; a kept style of an input
+  /// that has one of them is renamed.
+  std::vector<std::string> header_styles;
   /// Files the batch reads besides its inputs (the template it was made
   /// from): no output replaces one; an output of that name is renamed as
   /// for a clash.

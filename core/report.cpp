@@ -24,6 +24,26 @@ std::string failure_text(const FileResult& result) {
   return result.error;
 }
 
+std::string resampled_line(const FileResult& result) {
+  const FileResult::Resampled& r = *result.resampled;
+  std::string what = "位置、大小与边距";
+  // A 4:3 script in a 16:9 frame: said, since it is drawn as libass draws
+  // it and VSFilter would stretch its text.
+  if (r.aspect_differs) what += "；宽高比不同，位置按宽度比、字号按高度比换算，文字不拉伸";
+  return "[缩放] 脚本的分辨率 " + play_res_text(r.from) + " 已换算为输出的 " + play_res_text(r.to) +
+         "（" + what + "）：" + path_for_log(result.in_path);
+}
+
+std::string kept_styles_line(const FileResult& result) {
+  std::string names;
+  for (const subtitle::RestylePlan::Kept& k : result.kept_styles) {
+    if (!names.empty()) names += "、";
+    names += k.output_name;
+    if (k.output_name != k.name) names += "（原名 " + k.name + "）";
+  }
+  return "[保留] 特效与歌词保留原样式 " + names + "：" + path_for_log(result.in_path);
+}
+
 }  // namespace
 
 std::string warning_text(const FileResult& result, const FileWarning& warning) {
@@ -37,10 +57,6 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
              " 是本次所用的模板文件，未覆盖，改存为 " + path_for_log(result.out_path);
     case FileWarning::Kind::BytesDropped:
       return "解码时丢弃了 " + std::to_string(warning.dropped_bytes) + " 个无法识别的字节：" + in;
-    case FileWarning::Kind::PlayResDiffers:
-      return "输入脚本的分辨率 " + play_res_text(warning.input_res) + " 与输出的 " +
-             play_res_text(warning.output_res) + " 不同，其特效标签中的位置和大小仍按 " +
-             play_res_text(warning.input_res) + "：" + in;
     case FileWarning::Kind::OwnInputReplaced:
       return "输入文件就在输出目录中，已先读取，再由其转换结果替换：" + in;
     case FileWarning::Kind::EncodingUnsure: {
@@ -75,6 +91,9 @@ std::vector<ReportLine> report_lines(const FileResult& result) {
     case FileResult::State::Converted:
       break;
   }
+  if (result.resampled) lines.push_back({ReportLine::Kind::Note, resampled_line(result)});
+  if (!result.kept_styles.empty())
+    lines.push_back({ReportLine::Kind::Note, kept_styles_line(result)});
   for (const FileWarning& warning : result.warnings)
     lines.push_back({ReportLine::Kind::Warning, "[警告] " + warning_text(result, warning)});
   if (result.empty_events)

@@ -10,14 +10,16 @@ namespace velmora::core {
 /// One line of a batch's report, as the window's log and velmora-convert
 /// print it.
 struct ReportLine {
-  enum class Kind { Done, Warning, Failure, NotConverted };
+  /// Note: what was done to a file besides converting it ("[缩放]",
+  /// "[保留]"); shown with the Done line.
+  enum class Kind { Done, Note, Warning, Failure, NotConverted };
   Kind kind;
   std::string text;
   bool operator==(const ReportLine&) const = default;
 };
 
-/// The lines for one input, in the order they are shown: its warnings
-/// ("[警告] ..."), then "[完成] in -> out"; or one "[失败] in: reason"; or
+/// The lines for one input, in the order they are shown: its notes, its
+/// warnings ("[警告] ..."), then "[完成] in -> out"; or one "[失败] in: reason"; or
 /// one "[未转换] in".
 std::vector<ReportLine> report_lines(const FileResult& result);
 

@@ -135,8 +135,8 @@ std::string extract_ass_events_only(std::string_view ass_text, std::string_view 
   return out;
 }
 
-void append_ass_events(std::string& out, std::string_view text, std::string_view force_style_name,
-                       const std::function<void(std::string&)>& line_done) {
+void for_each_ass_event(std::string_view text,
+                        const std::function<void(std::string_view line, bool comment)>& f) {
   // No LF copy of the text: lines split at CR and LF alike, and the empty
   // line between CR and LF is no event.
   const size_t heading = find_heading(text, "[Events]");
@@ -158,6 +158,30 @@ void append_ass_events(std::string& out, std::string_view text, std::string_view
       relaid = relayout(kind, line.substr(kind.size() + 1), layout);
       line = relaid;
     }
+    f(line, comment);
+  });
+}
+
+std::optional<EventFields> split_event_fields(std::string_view line) {
+  // The fields follow the first colon; the Text field keeps its commas.
+  EventFields out;
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  out.kind = line.substr(0, colon);
+  std::string_view rest = line.substr(colon + 1);
+  for (size_t f = 0; f < 9; ++f) {
+    const size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    out.fields[f] = rest.substr(0, comma);
+    rest.remove_prefix(comma + 1);
+  }
+  out.fields[9] = rest;
+  return out;
+}
+
+void append_ass_events(std::string& out, std::string_view text, std::string_view force_style_name,
+                       const std::function<void(std::string&)>& line_done) {
+  for_each_ass_event(text, [&](std::string_view line, bool comment) {
     if (comment || force_style_name.empty()) {
       out.append(line).push_back('\n');
       line_done(out);
@@ -184,12 +208,12 @@ void append_ass_events(std::string& out, std::string_view text, std::string_view
   });
 }
 
-PlayRes stated_play_res(std::string_view text) {
+void for_each_script_info(
+    std::string_view text,
+    const std::function<void(std::string_view key, std::string_view value)>& f) {
   // Lines split at CR and LF alike: no LF copy of the text.
   const size_t heading = find_heading(text, "[Script Info]");
-  if (heading == std::string::npos) return {};
-  long long x = 0;
-  long long y = 0;
+  if (heading == std::string::npos) return;
   const std::string_view section = text.substr(heading + 13);
   bool in_section = true;
   for_each_line(section, [&](std::string_view raw) {
@@ -197,11 +221,17 @@ PlayRes stated_play_res(std::string_view text) {
     if (line.starts_with('[')) in_section = false;
     const size_t colon = line.find(':');
     if (!in_section || colon == std::string_view::npos) return;
-    const std::string_view key = trim(line.substr(0, colon));
+    f(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+  });
+}
+
+PlayRes stated_play_res(std::string_view text) {
+  long long x = 0;
+  long long y = 0;
+  for_each_script_info(text, [&](std::string_view key, std::string_view value) {
     const bool is_x = equals_ascii_ci(key, "PlayResX");
     if (!is_x && !equals_ascii_ci(key, "PlayResY")) return;
     // Players read the leading digits ("1280.0", "720 ; note"); so do we.
-    const std::string_view value = trim(line.substr(colon + 1));
     size_t end = value.starts_with('-') || value.starts_with('+') ? 1 : 0;
     while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
     (is_x ? x : y) = std::max(0LL, read_integer(value.substr(0, end)).value_or(0));

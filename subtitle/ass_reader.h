@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,12 +36,35 @@ void append_ass_events(std::string& out, std::string_view ass_text,
                        std::string_view force_style_name,
                        const std::function<void(std::string&)>& line_done);
 
+/// The same lines, trimmed and laid out in the usual ten fields, one by one;
+/// `comment` tells a Comment line from a Dialogue line. Never throws.
+void for_each_ass_event(std::string_view ass_text,
+                        const std::function<void(std::string_view line, bool comment)>& f);
+
+/// The ten fields of an event line, as views into it.
+struct EventFields {
+  std::string_view kind;  // "Dialogue" or "Comment"
+  /// Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect,
+  /// Text, as written (the Text field with its commas and blanks).
+  std::array<std::string_view, 10> fields;
+};
+
+/// The fields of a line of for_each_ass_event; absent for a line with fewer
+/// than ten.
+std::optional<EventFields> split_event_fields(std::string_view line);
+
 /// A script resolution: the frame that positions and sizes refer to.
 struct PlayRes {
   long long x = 0;
   long long y = 0;
   bool operator==(const PlayRes&) const = default;
 };
+
+/// Every "Key: value" line of the "[Script Info]" section (heading in any
+/// letter case), key and value trimmed, in file order. Never throws.
+void for_each_script_info(
+    std::string_view ass_text,
+    const std::function<void(std::string_view key, std::string_view value)>& f);
 
 /// The PlayResX and PlayResY that the "[Script Info]" section states (any
 /// letter case; the last line of a key counts), each read from its leading

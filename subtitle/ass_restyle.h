@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "subtitle/ass_reader.h"
+#include "subtitle/ass_tags.h"
+
+namespace velmora::subtitle {
+
+/// What restyling an ASS script into our header asks.
+struct RestyleRequest {
+  /// The one style: every event that is not kept gets it.
+  std::string_view style_name{};
+  /// The header's PlayRes; absent: nothing is resampled.
+  std::optional<PlayRes> play_res{};
+  /// Songs, signs and other typesetting keep their own styles.
+  bool keep_typesetting = false;
+  /// The events that get the one style lose the tags that set what a style
+  /// sets.
+  bool strip_inline_styles = false;
+  /// The styles the header holds already: a kept style of one of these
+  /// names is renamed.
+  std::span<const std::string> header_styles{};
+};
+
+/// What a first look at the whole script decided.
+struct RestylePlan {
+  /// Set when the script's resolution differs from the header's.
+  std::optional<Resample> resample;
+  /// The script states "ScaledBorderAndShadow: yes": its borders and
+  /// shadows are in script pixels, and the output's must be too.
+  bool scaled_border_and_shadow = false;
+  PlayRes from, to;
+  /// The Style lines of the kept styles, resampled, each ending with LF, for
+  /// the header after its own styles.
+  std::string style_lines;
+  /// A style that keeps its look: its name in the script and in the output
+  /// (another one when the header has a style of its name).
+  struct Kept {
+    std::string name;
+    std::string output_name;
+    bool operator==(const Kept&) const = default;
+  };
+  /// In the order of their Style lines.
+  std::vector<Kept> kept;
+  /// The layer of the events that get the one style and do not place
+  /// themselves, so that the renderer stacks them instead of drawing them
+  /// over each other: the one most of them are on.
+  long long dialogue_layer = 0;
+};
+
+/// Reads the script's resolution, styles and events and decides. Never
+/// throws.
+RestylePlan plan_restyle(std::string_view ass_text, const RestyleRequest& request);
+
+/// The event lines of the script, restyled as planned, appended one by one
+/// to `out`; `line_done` is called after each and may take what `out`
+/// holds. Comment lines stay as they are. Returns whether resampling changed
+/// a number of an event. Never throws.
+bool append_restyled_events(std::string& out, std::string_view ass_text,
+                            const RestyleRequest& request, const RestylePlan& plan,
+                            const std::function<void(std::string&)>& line_done);
+
+/// Whether events of a style with these tallies count as dialogue: most of
+/// them place nothing themselves (no position, motion, drawing, karaoke or
+/// transform), and the style sits at the bottom or the top.
+bool is_dialogue_style(size_t events, size_t plain_events, long long alignment);
+
+}  // namespace velmora::subtitle

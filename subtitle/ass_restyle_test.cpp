@@ -1,0 +1,212 @@
+#include "subtitle/ass_restyle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::subtitle {
+namespace {
+
+// A fansub script in small: two languages on two layers, apart only by
+// their styles' margins, a sign, a song and a title in the middle.
+const std::string kScript =
+    "[Script Info]\n"
+    "PlayResX: 1920\n"
+    "PlayResY: 1080\n"
+    "\n"
+    "[V4+ Styles]\n"
+    "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+    "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+    "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\n"
+    "Style: Dial_CH,SimHei,60,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+    "1,2,1,2,10,10,20,1\n"
+    "Style: Dial_JP,Meiryo,40,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+    "1,2,1,2,10,10,90,1\n"
+    "Style: Sign,Arial,50,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+    "1,2,1,5,10,10,10,1\n"
+    "Style: OP,Arial,48,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+    "1,2,1,8,10,10,10,1\n"
+    "Style: Title,Arial,90,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+    "1,2,1,5,10,10,10,1\n"
+    "\n"
+    "[Events]\n"
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 4,0:00:01.00,0:00:03.00,Dial_CH,,0,0,0,,你好\n"
+    "Dialogue: 5,0:00:01.00,0:00:03.00,Dial_JP,,0,0,0,,こんにちは\n"
+    "Dialogue: 2,0:00:01.00,0:00:03.00,Sign,,0,0,0,,{\\pos(300,200)}Tokyo\n"
+    "Dialogue: 0,0:00:04.00,0:00:06.00,OP,,0,0,0,,{\\k20}La {\\k30}la\n"
+    "Dialogue: 0,0:00:04.00,0:00:06.00,OP,,0,0,0,,{\\k20}Lu {\\k30}lu\n"
+    "Dialogue: 1,0:00:07.00,0:00:09.00,Title,,0,0,0,,Episode 1\n"
+    "Comment: 9,0:00:07.00,0:00:09.00,Dial_CH,,0,0,0,,note\n";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string restyled(const std::string& script, const RestyleRequest& request) {
+  std::string out;
+  append_restyled_events(out, script, request, plan_restyle(script, request), [](std::string&) {});
+  return out;
+}
+
+TEST(AssRestyle, UnplacedLinesOfTheOneStyleShareALayerAndPlacedOnesKeepTheirs) {
+  const std::vector<std::string> header{"Default"};
+  const RestyleRequest request{
+      .style_name = "Default", .play_res = PlayRes{1920, 1080}, .header_styles = header};
+  const RestylePlan plan = plan_restyle(kScript, request);
+  EXPECT_FALSE(plan.resample);
+  EXPECT_TRUE(plan.kept.empty());
+  EXPECT_EQ("", plan.style_lines);
+  // The layer most of them were on (of a tie, the higher).
+  EXPECT_EQ(0, plan.dialogue_layer);
+  EXPECT_EQ((std::vector<std::string>{
+                "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,你好",
+                "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,こんにちは",
+                "Dialogue: 2,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\pos(300,200)}Tokyo",
+                "Dialogue: 0,0:00:04.00,0:00:06.00,Default,,0,0,0,,{\\k20}La {\\k30}la",
+                "Dialogue: 0,0:00:04.00,0:00:06.00,Default,,0,0,0,,{\\k20}Lu {\\k30}lu",
+                "Dialogue: 0,0:00:07.00,0:00:09.00,Default,,0,0,0,,Episode 1",
+                "Comment: 9,0:00:07.00,0:00:09.00,Dial_CH,,0,0,0,,note",
+            }),
+            lines_of(restyled(kScript, request)));
+}
+
+TEST(AssRestyle, AScriptOnOneLayerAtTheOutputsResolutionComesOutAsItWasRead) {
+  const std::string script =
+      "[Script Info]\r\nPlayResX: 1920\r\nPlayResY: 1080\r\n\r\n[Events]\r\n"
+      "Dialogue:  0,0:00:01.00,0:00:02.00, Main ,Bob,0010,0,0,,a, b {\\fs20}c\r\n"
+      "Dialogue: 0,0:00:02.00,0:00:03.00,Alt,,0,0,0,Banner;5,x\r\n"
+      "Dialogue: 0,0:00:03.00\r\n";
+  for (const std::string style : {"", "Default"}) {
+    const RestyleRequest request{.style_name = style, .play_res = PlayRes{1920, 1080}};
+    std::string old_way;
+    append_ass_events(old_way, script, style, [](std::string&) {});
+    EXPECT_EQ(old_way, restyled(script, request)) << style;
+  }
+}
+
+TEST(AssRestyle, KeepingTypesettingTellsDialogueFromSongsSignsAndTitles) {
+  const std::vector<std::string> header{"Default", "OP"};
+  const RestyleRequest request{.style_name = "Default",
+                               .play_res = PlayRes{1920, 1080},
+                               .keep_typesetting = true,
+                               .header_styles = header};
+  const RestylePlan plan = plan_restyle(kScript, request);
+  // OP clashes with a style of the header and is renamed.
+  EXPECT_EQ(
+      (std::vector<RestylePlan::Kept>{{"Sign", "Sign"}, {"OP", "OP (2)"}, {"Title", "Title"}}),
+      plan.kept);
+  EXPECT_EQ(
+      "Style: Sign,Arial,50,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+      "1,2,1,5,10,10,10,1\n"
+      "Style: OP (2),Arial,48,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+      "1,2,1,8,10,10,10,1\n"
+      "Style: Title,Arial,90,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,"
+      "1,2,1,5,10,10,10,1\n",
+      plan.style_lines);
+  // Kept events keep their layers too: they draw as they did.
+  EXPECT_EQ((std::vector<std::string>{
+                "Dialogue: 5,0:00:01.00,0:00:03.00,Default,,0,0,0,,你好",
+                "Dialogue: 5,0:00:01.00,0:00:03.00,Default,,0,0,0,,こんにちは",
+                "Dialogue: 2,0:00:01.00,0:00:03.00,Sign,,0,0,0,,{\\pos(300,200)}Tokyo",
+                "Dialogue: 0,0:00:04.00,0:00:06.00,OP (2),,0,0,0,,{\\k20}La {\\k30}la",
+                "Dialogue: 0,0:00:04.00,0:00:06.00,OP (2),,0,0,0,,{\\k20}Lu {\\k30}lu",
+                "Dialogue: 1,0:00:07.00,0:00:09.00,Title,,0,0,0,,Episode 1",
+                "Comment: 9,0:00:07.00,0:00:09.00,Dial_CH,,0,0,0,,note",
+            }),
+            lines_of(restyled(kScript, request)));
+}
+
+TEST(AssRestyle, WhatCountsAsDialogue) {
+  const struct {
+    size_t events, plain;
+    long long alignment;
+    bool dialogue;
+  } cases[] = {
+      {10, 10, 2, true},  {10, 6, 8, true},   {10, 5, 2, false},   // half placed: typesetting
+      {10, 10, 5, false}, {10, 10, 4, false}, {10, 10, 6, false},  // the middle row
+      {1, 1, 7, true},    {1, 0, 2, false},   {10, 10, 0, false},  // no alignment players know
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.dialogue, is_dialogue_style(c.events, c.plain, c.alignment))
+        << c.events << " " << c.plain << " " << c.alignment;
+}
+
+TEST(AssRestyle, KeptStylesAreReadByTheirFormatLineAndResampled) {
+  // Another order of columns, some missing; borders in script pixels.
+  const std::string script =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\nScaledBorderAndShadow: yes\n\n"
+      "[V4+ Styles]\n"
+      "Format: Name, Alignment, Fontsize, Outline, Shadow, Spacing, MarginL, MarginR, MarginV, "
+      "Fontname\n"
+      "Style: Sign,5,40,2,1.5,2,20,30,40,Arial\n"
+      "Style: Sign,7,41,2,1.5,2,20,30,40,Later\n"
+      "\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(10,10)}x\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\move(1,1,2,2)}x\n";
+  const RestyleRequest request{
+      .style_name = "Default", .play_res = PlayRes{1920, 1080}, .keep_typesetting = true};
+  const RestylePlan plan = plan_restyle(script, request);
+  ASSERT_TRUE(plan.resample);
+  EXPECT_DOUBLE_EQ(1.5, plan.resample->rx);
+  EXPECT_DOUBLE_EQ(1.5, plan.resample->ry);
+  EXPECT_FALSE(plan.resample->aspect_differs());
+  EXPECT_TRUE(plan.resample->scale_borders);
+  // The later line of a name is the one players take; fields the Format
+  // line leaves out are what a new style has.
+  EXPECT_EQ(
+      "Style: Sign,Later,61.5,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,3,0,"
+      "1,3,2.25,7,30,45,60,1\n",
+      plan.style_lines);
+}
+
+TEST(AssRestyle, TheFrameAScriptIsDrawnIn) {
+  const auto plan_for = [](const std::string& info) {
+    const std::string script = "[Script Info]\n" + info + "\n[Events]\n";
+    return plan_restyle(script, {.style_name = "Default", .play_res = PlayRes{1920, 1080}});
+  };
+  const struct {
+    std::string info;
+    PlayRes from;
+    bool aspect_differs;
+    bool borders;
+  } cases[] = {
+      {"PlayResX: 1280\nPlayResY: 720", {1280, 720}, false, false},
+      {"PlayResX: 1280\nPlayResY: 720\nScaledBorderAndShadow: Yes", {1280, 720}, false, true},
+      {"PlayResX: 848\nPlayResY: 480\nScaledBorderAndShadow: 1", {848, 480}, false, true},
+      {"PlayResX: 640\nPlayResY: 480\nScaledBorderAndShadow: no", {640, 480}, true, false},
+      {"", {384, 288}, true, false},  // what players take when none is stated
+      {"PlayResY: 720", {960, 720}, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.info);
+    const RestylePlan plan = plan_for(c.info);
+    ASSERT_TRUE(plan.resample);
+    EXPECT_EQ(c.from, plan.from);
+    EXPECT_EQ(c.aspect_differs, plan.resample->aspect_differs());
+    EXPECT_EQ(c.borders, plan.resample->scale_borders);
+  }
+  EXPECT_FALSE(plan_for("PlayResX: 1920\nPlayResY: 1080").resample);
+  EXPECT_FALSE(plan_restyle("[Script Info]\nPlayResX: 640\n", {.style_name = "Default"}).resample);
+}
+
+TEST(AssRestyle, EventMarginsScaleAndZeroMarginsStay) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 640\nPlayResY: 360\n\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,A,,0010,0,0005,,x\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,A,,0,7,0000,,x\n";
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,30,0,15,,x\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,21,0000,,x\n",
+      restyled(script, {.style_name = "Default", .play_res = PlayRes{1920, 1080}}));
+}
+
+}  // namespace
+}  // namespace velmora::subtitle
