@@ -124,13 +124,18 @@ std::string painted_script(const Script& s) {
   });
 }
 
-// Whether the text places itself (the renderer does not move it away from
-// other lines): \pos, \move or a drawing.
+// Whether the event places itself (the renderer does not move it away from
+// other lines): \pos, \move, a drawing, or a banner or scroll effect.
 bool places_itself(const std::string& line) {
-  const std::string text = line.substr(text_from(line));
+  const size_t from = text_from(line);
+  const std::string text = line.substr(from);
+  // The Effect field is the one before the text.
+  const size_t effect = line.rfind(',', from - 2) + 1;
+  const std::string moving = line.substr(effect, from - 1 - effect);
   return text.find("\\pos(") != std::string::npos || text.find("\\move(") != std::string::npos ||
          text.find("\\p1") != std::string::npos || text.find("\\p2") != std::string::npos ||
-         text.find("\\p4") != std::string::npos;
+         text.find("\\p4") != std::string::npos || moving.starts_with("Banner;") ||
+         moving.starts_with("Scroll ");
 }
 
 // --- libass --------------------------------------------------------------------
@@ -245,12 +250,6 @@ std::vector<long long> instants(ASS_Track* track, size_t most = 40) {
 
 // --- Conversions through the library -------------------------------------------
 
-const tmpl::SettingRow* setting(std::string_view name) {
-  for (const tmpl::SettingRow& r : tmpl::SETTINGS)
-    if (r.name == name) return &r;
-  return nullptr;
-}
-
 struct Options {
   int out_w = 1920, out_h = 1080;
   bool keep_typesetting = false;
@@ -262,20 +261,12 @@ struct Output {
 };
 
 // Converts `input` as velmora-convert would with these settings: the custom
-// style, the output's PlayRes, the choices asked for. A choice the settings
-// do not know yet fails the test that asked for it.
+// style, the output's PlayRes, the choices asked for.
 Output convert(const std::string& input, const Options& o) {
   tmpl::SettingValues values;
   values.set(tmpl::row("playresx"), static_cast<long long>(o.out_w));
   values.set(tmpl::row("playresy"), static_cast<long long>(o.out_h));
-  if (o.keep_typesetting) {
-    const tmpl::SettingRow* keep = setting("keep_typesetting");
-    if (!keep) {
-      ADD_FAILURE() << "needs the setting keep_typesetting (\"1\": keep songs and signs)";
-      return {};
-    }
-    values.set(*keep, 1LL);
-  }
+  if (o.keep_typesetting) values.set(tmpl::row("keep_typesetting"), 1LL);
   const velmora::core::Job job = velmora::core::make_job(values);
 
   std::random_device rd;
@@ -326,15 +317,19 @@ struct Pair {
 // themselves, the ones the renderer stacks. Events that place themselves
 // and take the one style (typesetting not kept) are drawn in another font
 // at their places: they may run into each other, as the user asked.
-void expect_no_new_overlaps(const std::string& input, const std::string& output, bool all_pairs) {
+// `some_pairs`: the script must show two events together somewhere.
+void expect_no_new_overlaps(const std::string& input, const std::string& output, bool all_pairs,
+                            bool some_pairs = true) {
   Pair p(input, output);
   if (!p.usable()) return;
   size_t compared = 0;
   for (const long long ms : instants(p.in_track.get())) {
     const std::map<size_t, Box> before = Libass::get().ink(p.in_track.get(), ms);
     const std::map<size_t, Box> after = Libass::get().ink(p.out_track.get(), ms);
+    // A placed event that takes the one style may leave the picture: its
+    // alignment is the style's now.
     for (const auto& [e, box] : before)
-      EXPECT_TRUE(after.contains(e))
+      EXPECT_TRUE(after.contains(e) || (!all_pairs && places_itself(p.in.dialogue[e])))
           << "at " << ms << " ms the output does not show " << p.out.dialogue[e];
     for (auto a = before.begin(); a != before.end(); ++a)
       for (auto b = std::next(a); b != before.end(); ++b) {
@@ -352,7 +347,9 @@ void expect_no_new_overlaps(const std::string& input, const std::string& output,
             << y;
       }
   }
-  EXPECT_GT(compared, 0u) << "no pair of events shown together";
+  if (some_pairs) {
+    EXPECT_GT(compared, 0u) << "no pair of events shown together";
+  }
 }
 
 // Every event the input shows is drawn by the output at the same place and
@@ -497,7 +494,7 @@ TEST_P(TagScripts, LandInTheSamePlaceAtTheSameSize) {
     expect_same_ink(input, convert(input, {}).doc);
   }
   {
-    SCOPED_TRACE("typesetting kept");  // needs keep_typesetting
+    SCOPED_TRACE("typesetting kept");
     const Output out = convert(input, {.keep_typesetting = true});
     if (!out.doc.empty()) expect_same_ink(input, out.doc);
   }
@@ -533,7 +530,7 @@ TEST(TwoLanguages, NoNewOverlaps) {
     expect_no_new_overlaps(input, convert(input, {}).doc, false);
   }
   {
-    SCOPED_TRACE("typesetting kept");  // needs keep_typesetting
+    SCOPED_TRACE("typesetting kept");
     const Output out = convert(input, {.keep_typesetting = true});
     if (!out.doc.empty()) expect_no_new_overlaps(input, out.doc, true);
   }
@@ -542,12 +539,28 @@ TEST(TwoLanguages, NoNewOverlaps) {
 // With the typesetting kept, the song and the signs are drawn as the input
 // drew them (no resampling: the output has the input's resolution); the
 // dialogue styles are not kept.
-TEST(TwoLanguages, KeptTypesettingIsPixelIdentical) {  // needs keep_typesetting
+TEST(TwoLanguages, KeptTypesettingIsPixelIdentical) {
   const std::string input = read_fixture("two-layers-1280x720.ass");
   const Output out = convert(input, {.out_w = 1280, .out_h = 720, .keep_typesetting = true});
   if (out.doc.empty()) return;
   const std::set<std::string> kept = expect_kept_identical(input, out.doc, out.style);
   EXPECT_EQ(kept, (std::set<std::string>{"OP_JP", "Sign"}));
+}
+
+// Every script of the corpus, restyled with the defaults: no two lines the
+// renderer stacks in the input are drawn over each other in the output.
+TEST(CorpusScripts, NoNewOverlaps) {
+  size_t scripts = 0;
+  for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_CORPUS_DIR) / "ass")) {
+    const std::string input = velmora::core::safe_read_text(entry.path());
+    const Script in(input);
+    // Scripts libass cannot read ([V4++ Styles]) show nothing to compare.
+    if (in.dialogue.size() < 2 || !Libass::get().read(painted_script(in))) continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    expect_no_new_overlaps(input, convert(input, {}).doc, false, false);
+    ++scripts;
+  }
+  EXPECT_GT(scripts, 20u);
 }
 
 // --- A real typeset karaoke opening ----------------------------------------------
@@ -556,7 +569,7 @@ TEST(TwoLanguages, KeptTypesettingIsPixelIdentical) {  // needs keep_typesetting
 // 1280x720 with scaled borders: every event places itself.
 const char* const kOpening = "railgun-op-cut.ass";
 
-TEST(RealOpening, NoNewOverlapsWithTypesettingKept) {  // needs keep_typesetting
+TEST(RealOpening, NoNewOverlapsWithTypesettingKept) {
   const std::string input = read_fixture(kOpening);
   const Output out = convert(input, {.keep_typesetting = true});
   if (!out.doc.empty()) expect_no_new_overlaps(input, out.doc, true);
@@ -564,13 +577,13 @@ TEST(RealOpening, NoNewOverlapsWithTypesettingKept) {  // needs keep_typesetting
 
 // Kept and resampled to 1920x1080, with their styles' lines resampled too,
 // the effects land where they were at their size.
-TEST(RealOpening, ResampledWithTypesettingKept) {  // needs keep_typesetting
+TEST(RealOpening, ResampledWithTypesettingKept) {
   const std::string input = read_fixture(kOpening);
   const Output out = convert(input, {.keep_typesetting = true});
   if (!out.doc.empty()) expect_same_ink(input, out.doc);
 }
 
-TEST(RealOpening, KeptTypesettingIsPixelIdentical) {  // needs keep_typesetting
+TEST(RealOpening, KeptTypesettingIsPixelIdentical) {
   const std::string input = read_fixture(kOpening);
   const Output out = convert(input, {.out_w = 1280, .out_h = 720, .keep_typesetting = true});
   if (out.doc.empty()) return;

@@ -157,6 +157,45 @@ bool moving_effect(std::string_view effect) {
   return e.starts_with("banner;") || e.starts_with("scroll up;") || e.starts_with("scroll down;");
 }
 
+// A moving effect's numbers in the script's frame: a scroll's window (and
+// fade-away height) by the height ratio, a banner's fade-away width by the
+// width ratio, and the delay, milliseconds per script pixel, so that the
+// line moves as fast across the picture. A delay of 0 (or one that would
+// round to it) means a millisecond per video pixel to players: it stays.
+std::string resample_effect(std::string_view effect, const Resample& r) {
+  const std::string lower = ascii_lower(trim(effect));
+  const bool banner = lower.starts_with("banner;");
+  if (!banner && !lower.starts_with("scroll up;") && !lower.starts_with("scroll down;"))
+    return std::string(effect);
+  std::string out;
+  size_t field = 0;
+  for (std::string_view rest = effect;; ++field) {
+    const size_t semicolon = rest.find(';');
+    const std::string_view value = rest.substr(0, semicolon);
+    std::optional<long long> n = field == 0 ? std::nullopt : read_integer(trim(value));
+    // Banner: delay; left to right; fade-away width. Scroll: top; bottom;
+    // delay; fade-away height.
+    const size_t delay_field = banner ? 1 : 3;
+    const double ratio = banner ? r.rx : r.ry;
+    if (n && field == delay_field) {
+      const long long d = std::llround(static_cast<double>(*n) / ratio);
+      if (*n > 0 && d > 0) n = d;
+    } else if (n && (banner ? field == 3 : field != delay_field)) {
+      n = std::llround(static_cast<double>(*n) * ratio);
+    } else {
+      n.reset();
+    }
+    if (n && n != read_integer(trim(value)))
+      out += std::to_string(*n);
+    else
+      out += value;
+    if (semicolon == std::string_view::npos) break;
+    out += ';';
+    rest.remove_prefix(semicolon + 1);
+  }
+  return out;
+}
+
 struct StyleTally {
   size_t events = 0;
   size_t plain = 0;
@@ -290,6 +329,12 @@ bool append_restyled_events(std::string& out, std::string_view text, const Resty
         read_integer(trim(f[kLayer])).value_or(0) != plan.dialogue_layer) {
       layer = dialogue_layer;
       f[kLayer] = layer;
+    }
+    std::string effect;
+    if (plan.resample && moving_effect(f[kEffect])) {
+      effect = resample_effect(f[kEffect], *plan.resample);
+      if (effect != f[kEffect]) converted = true;
+      f[kEffect] = effect;
     }
     std::array<std::string, 3> margins;
     if (plan.resample)

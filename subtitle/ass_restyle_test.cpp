@@ -208,5 +208,29 @@ TEST(AssRestyle, EventMarginsScaleAndZeroMarginsStay) {
       restyled(script, {.style_name = "Default", .play_res = PlayRes{1920, 1080}}));
 }
 
+// A scroll's window is in the script's frame, and its delay in
+// milliseconds per script pixel: both follow the frame.
+TEST(AssRestyle, MovingEffectsFollowTheFrame) {
+  const struct {
+    const char* effect;
+    const char* resampled;  // 640x360 to 1920x1080
+  } cases[] = {
+      {"Scroll up;0;90;30", "Scroll up;0;270;10"},
+      {"Scroll down;100;20;0;10", "Scroll down;300;60;0;30"},  // 0: a video pixel per ms
+      {"Scroll up;0;90;1", "Scroll up;0;270;1"},               // would round to 0
+      {"Banner;30;1;20", "Banner;10;1;60"},
+      {"banner;x", "banner;x"},
+      {"Karaoke", "Karaoke"},
+  };
+  for (const auto& c : cases) {
+    const std::string script =
+        std::string("[Script Info]\nPlayResX: 640\nPlayResY: 360\n\n[Events]\n") +
+        "Dialogue: 0,0:00:01.00,0:00:02.00,A,,0,0,0," + c.effect + ",x\n";
+    EXPECT_EQ(
+        std::string("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,") + c.resampled + ",x\n",
+        restyled(script, {.style_name = "Default", .play_res = PlayRes{1920, 1080}}));
+  }
+}
+
 }  // namespace
 }  // namespace velmora::subtitle
