@@ -315,7 +315,8 @@ bool append_restyled_events(std::string& out, std::string_view text, const Resty
       event_text = text_out;
     }
     std::string stripped;
-    if (!kept && request.strip_inline_styles) {
+    // A drawing's scale and colours are its shape's, not a text's looks.
+    if (!kept && request.strip_inline_styles && !scan_tags(event_text).drawing) {
       stripped = strip_style_tags(event_text);
       event_text = stripped;
     }

@@ -232,5 +232,23 @@ TEST(AssRestyle, MovingEffectsFollowTheFrame) {
   }
 }
 
+// Cleared looks are the text's: kept styles and drawings keep their tags.
+TEST(AssRestyle, InlineStylesGoFromTheTextOfTheOneStyleOnly) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 1920\nPlayResY: 1080\n\n[V4+ Styles]\n"
+      "Format: Name, Fontname, Fontsize, Alignment\nStyle: Sign,Arial,50,5\n\n[Events]\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Dial,,0,0,0,,{\\fnArial\\c&HFFFF&}Hi{\\i1}!\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Dial,,0,0,0,,{\\p1\\fscx300\\c&HFF&}m 0 0 l 9 9\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(5,5)\\fs80}Tokyo\n";
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi!\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\p1\\fscx300\\c&HFF&}m 0 0 l 9 9\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Sign,,0,0,0,,{\\pos(5,5)\\fs80}Tokyo\n",
+      restyled(script, {.style_name = "Default",
+                        .play_res = PlayRes{1920, 1080},
+                        .keep_typesetting = true,
+                        .strip_inline_styles = true}));
+}
+
 }  // namespace
 }  // namespace velmora::subtitle

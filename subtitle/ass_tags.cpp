@@ -489,27 +489,14 @@ Stripped strip_tags(std::string_view body, std::string& out) {
   Stripped result;
   out.append(comment_of(body));
   for_each_tag(body, [&](const TagView& tv) {
-    if (is_style_tag(tv)) {
+    // A \t is an animation the author made, a fade to invisible as often as
+    // not: it stays whole.
+    if (tv.tag != Tag::t && is_style_tag(tv)) {
       result.removed = true;
       return;
     }
-    const std::string_view mods = tv.modifiers();
-    if (mods.empty()) {
-      out.append(tv.whole);
-      result.kept = true;
-      return;
-    }
-    const size_t mark = out.size();
-    out.append(tv.whole.data(), mods.data());
-    const Stripped inner = strip_tags(mods, out);
-    if (inner.removed && !inner.kept) {
-      out.resize(mark);
-      result.removed = true;
-      return;
-    }
-    out.append(mods.data() + mods.size(), tv.whole.data() + tv.whole.size());
+    out.append(tv.whole);
     result.kept = true;
-    result.removed |= inner.removed;
   });
   return result;
 }

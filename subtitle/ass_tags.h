@@ -51,9 +51,9 @@ std::string resample_text(std::string_view text, const Resample& r);
 /// The Text field without the override tags that set what a style sets
 /// (\fn, \fs, \fscx, \fscy, \fsp, \c, \1c-\4c, \alpha, \1a-\4a, \b, \i, \u,
 /// \s, \bord, \xbord, \ybord, \shad, \xshad, \yshad, \be, \blur, \fe, \r with
-/// a style name), also inside \t;
-/// an override block (or \t) left empty goes. Placement, motion, fades,
-/// karaoke, clips, drawings, comments and line breaks stay. Never throws.
+/// a style name); an override block left empty goes. Placement, motion,
+/// fades, animations (\t, whole), karaoke, clips, drawings, comments and
+/// line breaks stay. Never throws.
 std::string strip_style_tags(std::string_view text);
 
 /// A number as tags write it: at most three decimals, no trailing zeros,

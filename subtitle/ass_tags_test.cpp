@@ -246,13 +246,11 @@ TEST(AssTagsStrip, WhatStays) {
   }
 }
 
-TEST(AssTagsStrip, InsideTransforms) {
+TEST(AssTagsStrip, AnimationsStayWhole) {
   const Case cases[] = {
-      {"{\\t(0,500,\\fs40\\frz30)}", "{\\t(0,500,\\frz30)}"},
-      {"{\\an8\\t(0,500,\\fs40\\c&HFF&)}x", "{\\an8}x"},
-      {"{\\t(\\bord3)}x", "x"},
-      {"{\\t(0,500,\\clip(0,0,10,10)\\fs5)}", "{\\t(0,500,\\clip(0,0,10,10))}"},
-      {"{TL\\t(\\bord3)}x", "{TL}x"},
+      {"{\\t(0,500,\\fs40\\frz30)}x", "{\\t(0,500,\\fs40\\frz30)}x"},
+      {"{\\fs20\\t(1000,2000,\\alpha&HFF&)}x", "{\\t(1000,2000,\\alpha&HFF&)}x"},
+      {"{TL\\bord2\\t(\\bord3)}x", "{TL\\t(\\bord3)}x"},
       {"{ \\fs20}x", "x"},
   };
   for (const Case& c : cases) {
