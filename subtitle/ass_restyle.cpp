@@ -44,15 +44,9 @@ int style_column(std::string_view title) {
   return -1;
 }
 
-// One style of the script, its fields in our order as written.
-struct ScriptStyle {
-  StyleText fields;
-  std::string_view name() const { return fields[field_index(StyleField::Name)]; }
-};
+}  // namespace
 
-// The styles of the script's "[V4+ Styles]" section, read by its Format
-// line; a later style of a name stands for it, as players take it.
-std::vector<ScriptStyle> read_styles(std::string_view text) {
+std::vector<ScriptStyle> read_script_styles(std::string_view text) {
   std::vector<ScriptStyle> styles;
   const TemplateStyles section = extract_styles_from_ass_template(text);
   if (!section.block) return styles;
@@ -85,6 +79,8 @@ std::vector<ScriptStyle> read_styles(std::string_view text) {
   });
   return styles;
 }
+
+namespace {
 
 // libass's reading of a yes/no value: "yes" in any case, or a number above 0.
 bool read_bool(std::string_view value) {
@@ -238,7 +234,7 @@ RestylePlan plan_restyle(std::string_view text, const RestyleRequest& request) {
     plan.resample = resample_between(plan.from, plan.to, plan.scaled_border_and_shadow);
   }
 
-  const std::vector<ScriptStyle> styles = read_styles(text);
+  const std::vector<ScriptStyle> styles = read_script_styles(text);
   std::map<std::string, StyleTally, std::less<>> tallies;
   // How many unplaced events of each style lie on each layer.
   std::map<std::string, std::map<long long, size_t>, std::less<>> layers;

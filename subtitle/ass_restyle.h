@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -8,9 +9,23 @@
 #include <vector>
 
 #include "subtitle/ass_reader.h"
+#include "subtitle/ass_style.h"
 #include "subtitle/ass_tags.h"
 
 namespace velmora::subtitle {
+
+/// A style of a script, its fields in the order of our Format line as the
+/// script writes them (read by its own Format line; a field it leaves out
+/// holds what a new style has).
+struct ScriptStyle {
+  std::array<std::string, kStyleFields.size()> fields;
+  std::string_view name() const { return fields[static_cast<size_t>(StyleField::Name)]; }
+  std::string_view field(StyleField f) const { return fields[static_cast<size_t>(f)]; }
+};
+
+/// The styles of the script's "[V4+ Styles]" section; of two of one name,
+/// the later, as players take it. Never throws.
+std::vector<ScriptStyle> read_script_styles(std::string_view ass_text);
 
 /// What restyling an ASS script into our header asks.
 struct RestyleRequest {

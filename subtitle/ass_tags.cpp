@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "subtitle/unicode_text.h"
+
 namespace velmora::subtitle {
 
 namespace {
@@ -576,6 +578,57 @@ std::string strip_style_tags(std::string_view text) {
       },
       [&](std::string_view run) { out.append(run); });
   return out;
+}
+
+void for_each_text_run(std::string_view text,
+                       const std::function<void(const RunFont& font, std::string_view run)>& f) {
+  RunFont font;
+  bool drawing = false;
+  const auto on = [](std::string_view arg) -> std::optional<bool> {
+    Number n;
+    // "\b" alone goes back to the style's; a weight of 700 and more is bold.
+    if (!leading_number(arg, n)) return std::nullopt;
+    return n.value == 1 || n.value >= 700;
+  };
+  for_each_part(
+      text,
+      [&](std::string_view block) {
+        for_each_tag(block.substr(1, block.size() - 2), [&](const TagView& tv) {
+          switch (tv.tag) {
+            case Tag::fn:
+              font.family = std::string(trim(tv.arg(0)));
+              break;
+            case Tag::b:
+              font.bold = on(tv.arg(0));
+              break;
+            case Tag::i:
+              font.italic = on(tv.arg(0));
+              break;
+            case Tag::r:
+              font = RunFont{.style = std::string(trim(tv.arg(0)))};
+              break;
+            case Tag::p:
+              drawing = sets_drawing(tv);
+              break;
+            default:
+              break;
+          }
+        });
+      },
+      [&](std::string_view run) {
+        if (drawing) return;
+        // Line breaks and hard spaces are escapes of ASS, not glyphs.
+        size_t from = 0;
+        for (size_t i = 0; i + 1 < run.size(); ++i) {
+          if (run[i] != '\\' || (run[i + 1] != 'N' && run[i + 1] != 'n' && run[i + 1] != 'h'))
+            continue;
+          if (i > from) f(font, run.substr(from, i - from));
+          if (run[i + 1] == 'h') f(font, "\u00A0");
+          from = i + 2;
+          ++i;
+        }
+        if (from < run.size()) f(font, run.substr(from));
+      });
 }
 
 std::string format_tag_number(double value) {

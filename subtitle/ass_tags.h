@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,24 @@ std::string resample_text(std::string_view text, const Resample& r);
 /// fades, animations (\t, whole), karaoke, clips, drawings, comments and
 /// line breaks stay. Never throws.
 std::string strip_style_tags(std::string_view text);
+
+/// The font a run of an event's text is drawn in, as the override tags
+/// before it set it.
+struct RunFont {
+  /// \fn: the family; empty: the style's.
+  std::string family{};
+  /// \b and \i: on or off; none: the style's.
+  std::optional<bool> bold{}, italic{};
+  /// \r with a name: the style the run is drawn in; empty: the event's.
+  std::string style{};
+  bool operator==(const RunFont&) const = default;
+};
+
+/// Calls f with each run of text the event draws as glyphs (drawings left
+/// out) and the font in force, in order. \N, \n and \h are no glyphs of a
+/// font (\h draws a no-break space). Never throws.
+void for_each_text_run(std::string_view text,
+                       const std::function<void(const RunFont& font, std::string_view run)>& f);
 
 /// A number as tags write it: at most three decimals, no trailing zeros,
 /// no "-0".

@@ -1,0 +1,73 @@
+#include "subtitle/ass_fonts.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "subtitle/ass_reader.h"
+#include "subtitle/ass_restyle.h"
+#include "subtitle/ass_tags.h"
+#include "subtitle/numbers.h"
+#include "subtitle/unicode_text.h"
+
+namespace velmora::subtitle {
+
+namespace {
+
+struct StyleFont {
+  std::string name;
+  FontRequest font;
+};
+
+std::string family_name(std::string_view family) {
+  std::string_view f = trim(family);
+  if (f.starts_with('@')) f.remove_prefix(1);
+  return std::string(f);
+}
+
+// A style field of Bold or Italic: players take any value but 0 as on.
+bool flag(std::string_view field) { return read_integer(trim(field)).value_or(0) != 0; }
+
+}  // namespace
+
+std::map<FontRequest, std::u32string> fonts_used(std::string_view document) {
+  std::vector<StyleFont> styles;
+  for (const ScriptStyle& s : read_script_styles(document))
+    styles.push_back({std::string(trim(s.name())),
+                      {family_name(s.field(StyleField::FontName)), flag(s.field(StyleField::Bold)),
+                       flag(s.field(StyleField::Italic))}});
+  const auto style_font = [&](std::string_view name) -> const FontRequest* {
+    for (auto it = styles.rbegin(); it != styles.rend(); ++it)
+      if (it->name == name) return &it->font;
+    for (auto it = styles.rbegin(); it != styles.rend(); ++it)
+      if (it->name == "Default") return &it->font;
+    return styles.empty() ? nullptr : &styles.front().font;
+  };
+
+  std::map<FontRequest, std::u32string> used;
+  for_each_ass_event(document, [&](std::string_view line, bool comment) {
+    if (comment) return;
+    const std::optional<EventFields> e = split_event_fields(line);
+    if (!e) return;
+    const std::string_view event_style = trim(e->fields[3]);
+    for_each_text_run(e->fields[9], [&](const RunFont& run, std::string_view text) {
+      const FontRequest* base = style_font(run.style.empty() ? event_style : run.style);
+      if (!base) return;
+      FontRequest font = *base;
+      if (!run.family.empty()) font.family = family_name(run.family);
+      if (run.bold) font.bold = *run.bold;
+      if (run.italic) font.italic = *run.italic;
+      std::u32string& chars = used[font];
+      for (size_t i = 0; i < text.size();) {
+        const char32_t c = next_code_point(text, i);
+        if (c >= 0x20 && c != 0x7F) chars.push_back(c);
+      }
+    });
+  });
+  for (auto& [font, chars] : used) {
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+  }
+  return used;
+}
+
+}  // namespace velmora::subtitle
