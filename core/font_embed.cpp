@@ -117,9 +117,10 @@ void keep_all(hb_set_t* set) {
   hb_set_invert(set);
 }
 
-/// Characters a renderer may draw in this font whatever the text: the space
-/// and the no-break space (\h) that a line break and an indent take, and the
-/// digits, which karaoke and numbered lines bring in.
+/// Characters kept whatever the text: the space and the no-break space (\h),
+/// which line breaking and hard spaces put in where the text had none, and
+/// the ASCII digits, which a small edit of the file (an episode number, a
+/// time) brings in without embedding the font again.
 constexpr char32_t kAlwaysKept[] = {U' ', U'\u00A0', U'0', U'1', U'2', U'3',
                                     U'4', U'5',      U'6', U'7', U'8', U'9'};
 
