@@ -24,6 +24,15 @@ struct FontFace {
 std::optional<FontFace> find_installed_font(std::string_view family, bool bold = false,
                                             bool italic = false);
 
+/// Whether two family names are the same for a renderer: equal but for the
+/// letter case of ASCII letters, as libass compares them.
+bool same_family(std::string_view a, std::string_view b);
+
+/// The face's family names (name IDs 1 and 16) in every language and
+/// encoding the program reads, each once, in table order. Throws
+/// std::runtime_error when the file or face is no font.
+std::vector<std::string> face_family_names(const FontFace& face);
+
 /// The face of a font file the user chose: in a collection the one that has
 /// `family` among its family names, else the first. Throws
 /// std::runtime_error when the file is no font.
@@ -34,8 +43,8 @@ struct FontSubset {
   /// The subset as a font file of its own (a single face); empty when the
   /// face may not be embedded.
   std::string bytes;
-  /// The characters asked for that the face has no glyph for, in the order
-  /// asked.
+  /// The characters asked for that the face has no glyph for, each once, in
+  /// the order asked.
   std::vector<char32_t> missing;
   /// The font's licence (OS/2 fsType) forbids embedding it: nothing is.
   bool restricted = false;
