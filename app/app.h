@@ -101,6 +101,7 @@ class App {
   Setting& input_encoding = settings[tmpl::index_of("input_encoding")];
   Setting& keep_typesetting = settings[tmpl::index_of("keep_typesetting")];
   Setting& strip_inline_styles = settings[tmpl::index_of("strip_inline_styles")];
+  Setting& embed_fonts = settings[tmpl::index_of("embed_fonts")];
   Setting& use_template = settings[tmpl::index_of("use_template")];
   Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
   Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];

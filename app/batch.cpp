@@ -131,7 +131,7 @@ void WindowBatch::_poll_batch() {
         break;
     }
     // Lines are drawn when the window is next idle, not one by one.
-    for (const core::ReportLine& line : core::report_lines(*result)) {
+    for (const core::ReportLine& line : core::report_lines(*result, run.said)) {
       if (has_log)
         log_.append(line.text);
       else

@@ -9,6 +9,7 @@
 
 #include "app/batch.h"
 #include "core/batch.h"
+#include "core/report.h"
 
 namespace velmora {
 
@@ -24,6 +25,8 @@ struct WindowBatch::BatchRun {
   size_t shown = 0;
   int ok = 0, fail = 0, not_converted = 0;
   std::string poll_id;  // the `after` that polls next
+  /// What the log has said of the batch's fonts.
+  core::ReportMemory said;
   /// The controls locked for the batch, each with the state it had.
   std::vector<std::pair<std::string, std::string>> locked;
   /// Last, so destroyed first: it asks the batch to stop and waits for the

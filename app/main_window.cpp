@@ -211,6 +211,11 @@ void App::_build_ui() {
     }
   }
 
+  // Beside the style's own check buttons: the fonts travel with the file.
+  t.call({"ttk::checkbutton", ".panel.embed_fonts", "-text", text_of(row("embed_fonts")),
+          "-variable", embed_fonts.var(), "-onvalue", 1, "-offvalue", 0});
+  grid({".panel.embed_fonts", "-row", 6, "-column", col, "-columnspan", 8 - col, "-sticky", "w"});
+
   // The spin boxes from ScaleX to the resolution, three to a row; the
   // resolution starts a row of its own.
   grid_row = 7;

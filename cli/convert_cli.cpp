@@ -405,6 +405,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   p.job.own_input = o.in_place ? core::Job::OwnInput::Replace : core::Job::OwnInput::Refuse;
   const unsigned jobs = o.jobs ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
   int ok = 0, fail = 0, not_converted = 0;
+  core::ReportMemory said;
   const auto report = [&](const core::FileResult& r) {
     if (r.state == core::FileResult::State::NotConverted) {
       // After an interrupt the summary counts them; a line for each of
@@ -413,7 +414,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       return;
     }
     (r.ok() ? ok : fail) += 1;
-    for (const core::ReportLine& line : core::report_lines(r)) {
+    for (const core::ReportLine& line : core::report_lines(r, said)) {
       const bool done =
           line.kind == core::ReportLine::Kind::Done || line.kind == core::ReportLine::Kind::Note;
       if (o.quiet && done) continue;

@@ -49,14 +49,14 @@ class ConvertCli : public ::testing::Test {
     std::ostringstream o, e;
     const int status = velmora::cli::run(args, o, e);
     out = o.str();
-    err = e.str();
+    err = velmora::testing_support::without_font_lines(e.str());
     return status;
   }
   // Both streams into one, to see the order of all lines.
   int run_merged(std::vector<std::string> args) {
     std::ostringstream both;
     const int status = velmora::cli::run(args, both, both);
-    out = both.str();
+    out = velmora::testing_support::without_font_lines(both.str());
     err.clear();
     return status;
   }
@@ -271,7 +271,9 @@ TEST_F(ConvertCli, EachFileIsReportedAndFlushedBeforeTheNextIsConverted) {
                 lines[0] + lines[1] + lines[2] + "转换完成：成功 3，失败 0\n|1.ass2.ass3.ass",
             }),
             out_buf.seen);
-  EXPECT_TRUE(err_buf.seen.empty());
+  // Nothing went to standard error but what this machine's fonts made it say.
+  for (const std::string& seen : err_buf.seen)
+    EXPECT_EQ("", velmora::testing_support::without_font_lines(seen.substr(0, seen.find('|'))));
 }
 
 TEST_F(ConvertCli, AnInputIsReplacedOnlyWithInPlace) {

@@ -13,6 +13,7 @@
 
 #include "cli/convert_cli.h"
 #include "testing/fault_child.h"
+#include "testing/files.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(ConvertCliRobustness, EveryBadInputGivesOneLineAndTheBatchGoesOn) {
     else
       EXPECT_EQ("转换完成：成功 11，失败 4", line);
   }
-  for (const auto& line : lines_of(report[2])) {
+  for (const auto& line : lines_of(velmora::testing_support::without_font_lines(report[2]))) {
     SCOPED_TRACE(line);
     if (line.starts_with("[失败] "))
       ++failed;

@@ -1,5 +1,7 @@
 #include "core/batch.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -291,6 +293,67 @@ class WriteFailure : public std::runtime_error {
 
 }  // namespace
 
+namespace {
+
+// How a font is named in messages: its family, and the face asked for.
+std::string font_label(const subtitle::FontRequest& font) {
+  std::string label = font.family;
+  if (font.bold) label += " 粗体";
+  if (font.italic) label += " 斜体";
+  return label;
+}
+
+// The name of a font's attachment, as editors write it: the family and
+// the face, "0" for the encoding, and the kind of outlines.
+std::string attachment_name(const subtitle::FontRequest& font, std::string_view bytes) {
+  std::string name = font.family + "_";
+  if (font.bold) name += "B";
+  if (font.italic) name += "I";
+  name += "0";
+  // CFF outlines (an OpenType file begins "OTTO") are .otf files.
+  name += bytes.starts_with("OTTO") ? ".otf" : ".ttf";
+  return name;
+}
+
+}  // namespace
+
+std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result) {
+  std::string attachments;
+  if (!job.fonts) return attachments;
+  for (const auto& [font, chars] : use.fonts()) {
+    const std::optional<FontFace> face = job.fonts->face_for(font);
+    if (!face) {
+      if (std::find(result.fonts_not_installed.begin(), result.fonts_not_installed.end(),
+                    font.family) == result.fonts_not_installed.end())
+        result.fonts_not_installed.push_back(font.family);
+      continue;
+    }
+    std::vector<char32_t> missing;
+    if (job.embed_fonts) {
+      const FontSubset subset =
+          subset_font(*face, std::vector<char32_t>(chars.begin(), chars.end()));
+      missing = subset.missing;
+      if (subset.restricted)
+        result.fonts_not_embeddable.push_back(font_label(font));
+      else
+        attachments += font_attachment(attachment_name(font, subset.bytes), subset.bytes);
+    } else {
+      missing = job.fonts->missing(*face, chars);
+    }
+    // Marks a renderer draws no glyph for (joiners, variation selectors)
+    // are missing from no font.
+    std::erase_if(missing, [](char32_t c) {
+      return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    });
+    if (!missing.empty())
+      result.warnings.push_back({.kind = FileWarning::Kind::MissingGlyphs,
+                                 .family = font_label(font),
+                                 .missing = std::u32string(missing.begin(), missing.end())});
+  }
+  if (attachments.empty()) return attachments;
+  return "[Fonts]\n" + attachments + "\n";
+}
+
 FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job,
                         Workspace& work) {
   using Warning = FileWarning::Kind;
@@ -334,11 +397,15 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     chunk.clear();
     chunk.reserve(kOutputChunk + kOutputChunk / 4);
     bool any_event = false;
+    // The fonts are seen in each chunk before it goes.
+    std::optional<subtitle::FontUse> fonts;
     // Nothing is created while the output fits one chunk: a small input that
-    // fails leaves no trace, and one that converts costs one write.
+    // fails leaves no trace, and one that converts costs one write. Fonts
+    // to embed go before the events: then the whole output waits.
     const auto line_done = [&](std::string& events) {
       any_event = true;
-      if (events.size() < kOutputChunk) return;
+      if (events.size() < kOutputChunk || job.embed_fonts) return;
+      if (fonts) fonts->add_events(events);
       put([&] { file.write(events); });
       events.clear();
     };
@@ -349,6 +416,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       const subtitle::RestyleRequest request = restyle_request(job);
       const subtitle::RestylePlan plan = subtitle::plan_restyle(text.text, request);
       chunk.append(restyled_header(job.header, plan));
+      if (job.fonts) fonts.emplace(chunk);
       const bool converted =
           subtitle::append_restyled_events(chunk, text.text, request, plan, line_done);
       // Said only where a number changed: a script of plain lines looks the
@@ -359,7 +427,13 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       result.kept_styles = plan.kept;
     } else {
       chunk.append(job.header);
+      if (job.fonts) fonts.emplace(chunk);
       repeats = append_events(chunk, extension, text.text, job, line_done);
+    }
+    if (fonts) {
+      fonts->add_events(chunk);
+      const std::string section = font_section(*fonts, job, result);
+      if (!section.empty()) chunk.insert(chunk.find("\n[Events]\n") + 1, section);
     }
     if (repeats)
       result.warnings.push_back(

@@ -10,6 +10,7 @@
 #include "core/files.h"
 #include "core/input_paths.h"
 #include "core/job.h"
+#include "subtitle/ass_fonts.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_restyle.h"
 #include "subtitle/ass_writer.h"
@@ -34,6 +35,8 @@ struct FileWarning {
     EncodingUnsure,
     /// Subtitles of an SRT input that repeated earlier ones were left out.
     DuplicatesDropped,
+    /// A font the output draws in has no glyph for some of its characters.
+    MissingGlyphs,
   };
   Kind kind{};
   /// OutputRenamed: the input the name was kept for, and that name;
@@ -43,6 +46,9 @@ struct FileWarning {
   size_t dropped_bytes = 0;
   /// DuplicatesDropped: how many.
   size_t dropped_duplicates = 0;
+  /// MissingGlyphs: the font's family, and the characters it lacks.
+  std::string family{};
+  std::u32string missing{};
   /// EncodingUnsure: the encoding read, and the bytes of a UTF-8 file read
   /// in the code page `stray_encoding`.
   std::string encoding{};
@@ -83,6 +89,11 @@ struct FileResult {
   /// The styles of an ASS input that kept their look (the typesetting): the
   /// script's name, and the output's.
   std::vector<subtitle::RestylePlan::Kept> kept_styles;
+  /// Families the output draws in that this machine has not installed (and
+  /// no chosen font file gives): a player without them takes another font.
+  std::vector<std::string> fonts_not_installed;
+  /// Fonts whose licence forbids embedding: they are not in the output.
+  std::vector<std::string> fonts_not_embeddable;
   bool ok() const { return state == State::Converted; }
 };
 
@@ -150,6 +161,12 @@ subtitle::RestyleRequest restyle_request(const Job& job);
 /// The job's header for a restyled script: the kept styles at the end of its
 /// styles section, and "ScaledBorderAndShadow: yes" when the script says so.
 std::string restyled_header(std::string_view header, const subtitle::RestylePlan& plan);
+
+/// The "[Fonts]" section of an output that draws in these fonts (empty when
+/// the job embeds none), and what the result must say of them: families
+/// not installed, fonts that may not be embedded, characters a font lacks.
+/// Throws std::runtime_error when a font cannot be read or cut.
+std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result);
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {

@@ -59,6 +59,8 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
   job.encoding = tmpl::forced_encoding(values);
   job.keep_typesetting = values.integer(row("keep_typesetting")) != 0;
   job.strip_inline_styles = values.integer(row("strip_inline_styles")) != 0;
+  job.embed_fonts = values.integer(row("embed_fonts")) != 0;
+  job.fonts = std::make_shared<FontCatalog>(values.text(row("external_font_path")));
   // Only TXT files need the timing: a timing setting that holds no number
   // fails those files, not the batch.
   try {

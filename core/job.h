@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -7,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/font_catalog.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
@@ -58,6 +60,12 @@ struct Job {
   /// ASS inputs: the events that take the one style lose the override tags
   /// that set what a style sets.
   bool strip_inline_styles = false;
+  /// Every output carries the fonts it draws in, cut down to its
+  /// characters, in a "[Fonts]" section.
+  bool embed_fonts = false;
+  /// The fonts of the batch, found once for all its files (also without
+  /// embedding: what a player lacks is reported). Made by make_job.
+  std::shared_ptr<FontCatalog> fonts;
   /// The names of the styles the header holds; a kept style of an input
   /// that has one of them is renamed.
   std::vector<std::string> header_styles;

@@ -1,6 +1,7 @@
 #include "core/report.h"
 
 #include "core/input_paths.h"
+#include "subtitle/unicode_text.h"
 
 namespace velmora::core {
 
@@ -69,6 +70,16 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
       return "无法确定编码，已按 " + used +
              "读取；如有乱码，请在“输入编码”中选定编码（velmora-convert：--encoding 名称）：" + in;
     }
+    case FileWarning::Kind::MissingGlyphs: {
+      // The first few, enough to find them in the text.
+      constexpr size_t kShown = 10;
+      std::string listed;
+      for (size_t i = 0; i < warning.missing.size() && i < kShown; ++i)
+        subtitle::append_utf8(listed, warning.missing[i]);
+      if (warning.missing.size() > kShown) listed += "…";
+      return "字体「" + warning.family + "」缺少 " + std::to_string(warning.missing.size()) +
+             " 个字符：" + listed + "（播放器将用其他字体显示）：" + in;
+    }
     case FileWarning::Kind::DuplicatesDropped:
       return "删除了 " + std::to_string(warning.dropped_duplicates) +
              " 条重复字幕（时间与文字完全相同）：" + in;
@@ -77,6 +88,11 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
 }
 
 std::vector<ReportLine> report_lines(const FileResult& result) {
+  ReportMemory once;
+  return report_lines(result, once);
+}
+
+std::vector<ReportLine> report_lines(const FileResult& result, ReportMemory& once) {
   // Names with line breaks or bytes that are not UTF-8 stay one readable
   // line (and cross into Tcl as valid UTF-8).
   const std::string in = path_for_log(result.in_path);
@@ -91,6 +107,16 @@ std::vector<ReportLine> report_lines(const FileResult& result) {
     case FileResult::State::Converted:
       break;
   }
+  // Said once a batch: the same fonts are missing for every file of it.
+  for (const std::string& family : result.fonts_not_installed)
+    if (once.fonts_not_installed.insert(family).second)
+      lines.push_back(
+          {ReportLine::Kind::Warning, "[字体] 未安装字体：" + family + "，播放器将使用替代字体"});
+  for (const std::string& family : result.fonts_not_embeddable)
+    if (once.fonts_not_embeddable.insert(family).second)
+      lines.push_back(
+          {ReportLine::Kind::Warning,
+           "[字体] 字体「" + family + "」的授权不允许嵌入，未嵌入，播放器需自备此字体"});
   if (result.resampled) lines.push_back({ReportLine::Kind::Note, resampled_line(result)});
   if (!result.kept_styles.empty())
     lines.push_back({ReportLine::Kind::Note, kept_styles_line(result)});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ struct ReportLine {
   std::string text;
   bool operator==(const ReportLine&) const = default;
 };
+
+/// What a batch's report has said already: a line about its fonts comes
+/// once a batch.
+struct ReportMemory {
+  std::set<std::string> fonts_not_installed;
+  std::set<std::string> fonts_not_embeddable;
+};
+
+/// The lines for one input of a batch that has said what `once` holds,
+/// which they add to.
+std::vector<ReportLine> report_lines(const FileResult& result, ReportMemory& once);
 
 /// The lines for one input, in the order they are shown: its notes, its
 /// warnings ("[警告] ..."), then "[完成] in -> out"; or one "[失败] in: reason"; or

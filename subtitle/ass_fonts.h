@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::subtitle {
 
@@ -15,13 +16,36 @@ struct FontRequest {
   auto operator<=>(const FontRequest&) const = default;
 };
 
-/// Each font a document draws text in, with the characters it draws in it
-/// (sorted, each once): the Fontname, Bold and Italic of the style of each
-/// Dialogue event, as its \fn, \b, \i and \r tags change them; drawings
-/// draw no characters, Comment lines nothing at all. An event of a style the
+/// Gathers each font a document draws text in, with the characters it
+/// draws in it: the Fontname, Bold and Italic of the style of each Dialogue
+/// event, as its \fn, \b, \i and \r tags change them; drawings draw no
+/// characters, Comment lines nothing at all. An event of a style the
 /// document does not have is drawn in "Default", else in its first style,
 /// as libass draws it. A family's leading "@" (vertical text) is no part of
-/// its name. Never throws.
+/// its name.
+class FontUse {
+ public:
+  /// Reads the styles of the document's header (or of the whole document).
+  explicit FontUse(std::string_view header);
+  /// Takes in event lines, as many as come, each ending with LF; other
+  /// lines are passed over. Never throws.
+  void add_events(std::string_view lines);
+  /// Each font and its characters, sorted, each once.
+  std::map<FontRequest, std::u32string> fonts() const;
+
+ private:
+  struct StyleFont {
+    std::string name;
+    FontRequest font;
+  };
+  const FontRequest* style_font(std::string_view name) const;
+  std::vector<StyleFont> styles_;
+  // A bit per code point: a long film's characters are counted without a
+  // list of them.
+  std::map<FontRequest, std::vector<bool>> seen_;
+};
+
+/// The same for a whole document at once.
 std::map<FontRequest, std::u32string> fonts_used(std::string_view document);
 
 }  // namespace velmora::subtitle

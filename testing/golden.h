@@ -64,6 +64,8 @@ inline std::string first_difference(const std::string& expected, const std::stri
 /// Holds a report (warnings, failures and the summary, the inputs named as
 /// they were given) to the golden report of `mode`.
 inline void expect_golden_report(const std::string& mode, std::string report) {
+  // Which fonts are installed is the machine's, not the conversion's.
+  report = without_font_lines(std::move(report));
   // The golden report names inputs as the script gives them: inputs/NAME.
   for (const std::string& name : file_names(kGolden / "inputs"))
     report =

@@ -51,7 +51,7 @@ std::string AppTest::read(const std::filesystem::path& path) {
 }
 
 std::string AppTest::log_text() {
-  return interp->call({app->log_panel.txt_log, "get", "1.0", "end-1c"});
+  return without_font_lines(interp->call({app->log_panel.txt_log, "get", "1.0", "end-1c"}));
 }
 
 }  // namespace velmora::testing_support

@@ -1,0 +1,67 @@
+#include "core/font_catalog.h"
+
+#include <hb.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "core/font_names.h"
+#include "subtitle/unicode_text.h"
+
+namespace velmora::core {
+
+// The characters a face has a glyph for, read once: a bit per code point,
+// which workers read without a lock.
+struct FontCatalog::Cmap {
+  std::vector<bool> has = std::vector<bool>(0x110000);
+};
+
+FontCatalog::FontCatalog(std::string chosen_file) : chosen_file_(std::move(chosen_file)) {
+  if (!chosen_file_.empty()) chosen_family_ = get_font_name_from_file(chosen_file_);
+}
+
+FontCatalog::~FontCatalog() = default;
+
+std::optional<FontFace> FontCatalog::face_for(const subtitle::FontRequest& font) {
+  const std::lock_guard lock(mutex_);
+  if (const auto it = found_.find(font); it != found_.end()) return it->second;
+  std::optional<FontFace> face;
+  try {
+    if (!chosen_family_.empty() && same_family(chosen_family_, font.family))
+      face = face_in_file(chosen_file_, font.family);
+  } catch (const std::exception&) {
+    // A chosen file that is gone or no font: the installed ones are asked.
+  }
+  if (!face) face = find_installed_font(font.family, font.bold, font.italic);
+  found_.emplace(font, face);
+  return face;
+}
+
+std::vector<char32_t> FontCatalog::missing(const FontFace& face, std::u32string_view chars) {
+  const Cmap* cmap = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    auto& slot = cmaps_[{face.path, face.index}];
+    if (!slot) {
+      hb_blob_t* blob = hb_blob_create_from_file_or_fail(face.path.c_str());
+      if (!blob) throw std::runtime_error("无法读取字体文件 " + face.path);
+      hb_face_t* f = hb_face_create(blob, face.index);
+      hb_blob_destroy(blob);
+      hb_set_t* unicodes = hb_set_create();
+      hb_face_collect_unicodes(f, unicodes);
+      hb_face_destroy(f);
+      auto made = std::make_unique<Cmap>();
+      for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(unicodes, &c);)
+        if (c < made->has.size()) made->has[c] = true;
+      hb_set_destroy(unicodes);
+      slot = std::move(made);
+    }
+    cmap = slot.get();
+  }
+  std::vector<char32_t> out;
+  for (const char32_t c : chars)
+    if (c >= cmap->has.size() || !cmap->has[c]) out.push_back(c);
+  return out;
+}
+
+}  // namespace velmora::core
