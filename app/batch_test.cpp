@@ -332,6 +332,22 @@ TEST_F(BatchTest, TheTypesettingChoicesOfTheTemplateAreaReachTheScripts) {
   EXPECT_NE(std::string::npos, tpl.find("\"keep_typesetting\":1,\"strip_inline_styles\":1")) << tpl;
 }
 
+// "嵌入字体（子集化）" puts the font into the output; the default
+// template remembers it.
+TEST_F(BatchTest, TheEmbedChoiceCarriesTheFontIntoTheOutput) {
+  choose({write("in/a.txt", "你好\n")});
+  app->font_name.set("WenQuanYi Micro Hei");
+  interp->call({".panel.embed_fonts", "invoke"});
+  EXPECT_EQ(1, app->embed_fonts.as_int());
+  app->convert_all();
+  app->wait_for_batch();
+  const std::string doc = out("a.ass");
+  EXPECT_NE(std::string::npos, doc.find("\n\n[Fonts]\nfontname: WenQuanYi Micro Hei_0.ttf\n"))
+      << doc.substr(0, 1200);
+  EXPECT_LT(doc.find("[Fonts]"), doc.find("[Events]"));
+  EXPECT_NE(std::string::npos, read("templates/default_style.ass").find("\"embed_fonts\":1"));
+}
+
 // Lines that come quickly are drawn together, but none is lost or out of
 // order, and the log shows its end when the final box comes.
 TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {

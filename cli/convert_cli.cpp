@@ -87,6 +87,10 @@ constexpr const char* kHelp =
     "                       of uncertain encoding); an input not valid in it fails.\n"
     "                       Default: the one a -t template's settings line names,\n"
     "                       else auto (each file's own)\n"
+    "      --embed-fonts    put into every output the fonts it draws in, cut down to\n"
+    "                       the characters it uses ([Fonts] section), so that a\n"
+    "                       player without them shows the chosen style; a font\n"
+    "                       whose licence forbids embedding is left out\n"
     "      --keep-typesetting\n"
     "                       in .ass inputs, give the one style to the dialogue only:\n"
     "                       songs, signs and titles (styles whose events mostly\n"
@@ -109,7 +113,9 @@ constexpr const char* kHelp =
     "done, in input order: [完成] lines, what was done besides ([缩放] an .ass\n"
     "input drawn at another resolution, converted to the output's; [保留] the\n"
     "styles --keep-typesetting kept) and the summary on standard output,\n"
-    "[警告] and [失败] lines on standard error.\n"
+    "[警告], [字体] and [失败] lines on standard error: [字体] says once a run\n"
+    "which fonts of the outputs this machine has not installed (a player\n"
+    "without them draws another font) or may not embed.\n"
     "\n"
     "Interrupted (Ctrl+C, SIGTERM), it finishes the files it is writing, starts\n"
     "no other and prints the summary, then ends by that signal (status 130 or\n"
@@ -139,6 +145,7 @@ struct Options {
   bool in_place = false;
   bool keep_typesetting = false;
   bool strip_inline_styles = false;
+  bool embed_fonts = false;
   bool bilingual = false;
   std::optional<std::string> second_font;
   std::optional<long long> second_size;
@@ -249,6 +256,8 @@ Options parse(const std::vector<std::string>& args) {
       o.version = true;
     } else if (name == "--in-place") {
       o.in_place = true;
+    } else if (name == "--embed-fonts") {
+      o.embed_fonts = true;
     } else if (name == "--keep-typesetting") {
       o.keep_typesetting = true;
     } else if (name == "--strip-inline-styles") {
@@ -284,6 +293,7 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
   }
   if (o.no_wrap) values.set(row("wrap_enabled"), 0LL);
   if (o.keep_typesetting) values.set(row("keep_typesetting"), 1LL);
+  if (o.embed_fonts) values.set(row("embed_fonts"), 1LL);
   if (o.strip_inline_styles) values.set(row("strip_inline_styles"), 1LL);
   if (!o.encoding.empty())
     values.set(row("input_encoding"),

@@ -5,7 +5,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/font_names.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora::core {
@@ -16,9 +15,7 @@ struct FontCatalog::Cmap {
   std::vector<bool> has = std::vector<bool>(0x110000);
 };
 
-FontCatalog::FontCatalog(std::string chosen_file) : chosen_file_(std::move(chosen_file)) {
-  if (!chosen_file_.empty()) chosen_family_ = get_font_name_from_file(chosen_file_);
-}
+FontCatalog::FontCatalog(std::string chosen_file) : chosen_file_(std::move(chosen_file)) {}
 
 FontCatalog::~FontCatalog() = default;
 
@@ -27,8 +24,12 @@ std::optional<FontFace> FontCatalog::face_for(const subtitle::FontRequest& font)
   if (const auto it = found_.find(font); it != found_.end()) return it->second;
   std::optional<FontFace> face;
   try {
-    if (!chosen_family_.empty() && same_family(chosen_family_, font.family))
-      face = face_in_file(chosen_file_, font.family);
+    // The chosen file answers to every family name it has, in any language.
+    if (!chosen_file_.empty()) {
+      const FontFace in_file = face_in_file(chosen_file_, font.family);
+      for (const std::string& name : face_family_names(in_file))
+        if (same_family(name, font.family)) face = in_file;
+    }
   } catch (const std::exception&) {
     // A chosen file that is gone or no font: the installed ones are asked.
   }

@@ -18,14 +18,15 @@ namespace velmora::core {
 class FontCatalog {
  public:
   /// `chosen_file`: the font file chosen in the window ("外部字体"), or
-  /// empty; its family is read from it.
+  /// empty.
   explicit FontCatalog(std::string chosen_file = {});
   ~FontCatalog();
   FontCatalog(const FontCatalog&) = delete;
   FontCatalog& operator=(const FontCatalog&) = delete;
 
   /// The face a player with this machine's fonts draws `font` in: the
-  /// chosen file's when its family is the font's, else the installed one;
+  /// chosen file's when one of its family names is the font's, else the
+  /// installed one;
   /// nothing when neither has it.
   std::optional<FontFace> face_for(const subtitle::FontRequest& font);
 
@@ -37,7 +38,6 @@ class FontCatalog {
   struct Cmap;
   std::mutex mutex_;
   std::string chosen_file_;
-  std::string chosen_family_;
   std::map<subtitle::FontRequest, std::optional<FontFace>> found_;
   std::map<std::pair<std::string, unsigned>, std::unique_ptr<Cmap>> cmaps_;
 };
