@@ -315,6 +315,14 @@ std::string attachment_name(const subtitle::FontRequest& font, std::string_view 
   return name;
 }
 
+// The characters of a font are counted only where a face of it is found:
+// a long film in a font this machine lacks costs no count.
+subtitle::FontUse::Wanted wanted_fonts(const Job& job) {
+  return [fonts = job.fonts](const subtitle::FontRequest& font) {
+    return fonts->face_for(font).has_value();
+  };
+}
+
 }  // namespace
 
 std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result) {
@@ -416,7 +424,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       const subtitle::RestyleRequest request = restyle_request(job);
       const subtitle::RestylePlan plan = subtitle::plan_restyle(text.text, request);
       chunk.append(restyled_header(job.header, plan));
-      if (job.fonts) fonts.emplace(chunk);
+      if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       const bool converted =
           subtitle::append_restyled_events(chunk, text.text, request, plan, line_done);
       // Said only where a number changed: a script of plain lines looks the
@@ -427,7 +435,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       result.kept_styles = plan.kept;
     } else {
       chunk.append(job.header);
-      if (job.fonts) fonts.emplace(chunk);
+      if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       repeats = append_events(chunk, extension, text.text, job, line_done);
     }
     if (fonts) {

@@ -21,43 +21,97 @@ bool flag(std::string_view field) { return read_integer(trim(field)).value_or(0)
 
 }  // namespace
 
-FontUse::FontUse(std::string_view header) {
+FontUse::FontUse(std::string_view header, Wanted wanted) : wanted_(std::move(wanted)) {
   for (const ScriptStyle& s : read_script_styles(header))
     styles_.push_back({std::string(trim(s.name())),
-                       {family_name(s.field(StyleField::FontName)),
-                        flag(s.field(StyleField::Bold)), flag(s.field(StyleField::Italic))}});
+                       {family_name(s.field(StyleField::FontName)), flag(s.field(StyleField::Bold)),
+                        flag(s.field(StyleField::Italic))}});
 }
 
-const FontRequest* FontUse::style_font(std::string_view name) const {
-  for (auto it = styles_.rbegin(); it != styles_.rend(); ++it)
-    if (it->name == name) return &it->font;
-  for (auto it = styles_.rbegin(); it != styles_.rend(); ++it)
-    if (it->name == "Default") return &it->font;
-  return styles_.empty() ? nullptr : &styles_.front().font;
+const FontRequest* FontUse::style_font(std::string_view name) {
+  if (last_style_font_ && name == last_style_) return last_style_font_;
+  const FontRequest* found = nullptr;
+  for (auto it = styles_.rbegin(); it != styles_.rend() && !found; ++it)
+    if (it->name == name) found = &it->font;
+  for (auto it = styles_.rbegin(); it != styles_.rend() && !found; ++it)
+    if (it->name == "Default") found = &it->font;
+  if (!found && !styles_.empty()) found = &styles_.front().font;
+  last_style_ = name;
+  last_style_font_ = found;
+  return found;
+}
+
+void FontUse::mark(const FontRequest& font, std::string_view text) {
+  if (!last_font_ || !(font == *last_font_)) {
+    auto it = seen_.find(font);
+    if (it == seen_.end()) {
+      it = seen_.emplace(font, Seen()).first;
+      if (!wanted_ || wanted_(font)) it->second.resize(0x110000);
+    }
+    last_font_ = &it->first;
+    last_seen_ = &it->second;
+  }
+  Seen& chars = *last_seen_;
+  if (chars.empty()) return;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    const char32_t c = byte < 0x80 ? (++i, byte) : next_code_point(text, i);
+    if (c >= 0x20 && c != 0x7F && c < 0x110000) chars[c] = true;
+  }
 }
 
 void FontUse::add_events(std::string_view lines) {
-  for_each_line(lines, [&](std::string_view raw) {
-    const std::string_view line = trim(raw);
-    if (!line.starts_with("Dialogue:")) return;
-    const std::optional<EventFields> e = split_event_fields(line);
-    if (!e) return;
-    const std::string_view event_style = trim(e->fields[3]);
-    for_each_text_run(e->fields[9], [&](const RunFont& run, std::string_view text) {
+  // The lines of an output: LF ends each, none holds another line break.
+  for (size_t at = 0; at < lines.size();) {
+    size_t end = lines.find('\n', at);
+    if (end == std::string_view::npos) end = lines.size();
+    add_event(lines.substr(at, end - at));
+    at = end + 1;
+  }
+}
+
+void FontUse::add_event(std::string_view line) {
+  if (!line.starts_with("Dialogue:")) return;
+  const std::optional<EventFields> e = split_event_fields(trim(line));
+  if (!e) return;
+  const std::string_view event_style = trim(e->fields[3]);
+  const std::string_view text = e->fields[9];
+  // Text without override blocks is all in the style's font.
+  if (text.find('{') == std::string_view::npos) {
+    const FontRequest* base = style_font(event_style);
+    if (!base) return;
+    for (size_t from = 0;;) {
+      const size_t escape = text.find('\\', from);
+      if (escape == std::string_view::npos || escape + 1 == text.size()) {
+        mark(*base, text.substr(from));
+        return;
+      }
+      const char kind = text[escape + 1];
+      if (kind != 'N' && kind != 'n' && kind != 'h') {
+        mark(*base, text.substr(from, escape + 1 - from));
+        from = escape + 1;
+        continue;
+      }
+      mark(*base, text.substr(from, escape - from));
+      if (kind == 'h') mark(*base, "\u00A0");
+      from = escape + 2;
+    }
+  }
+  {
+    for_each_text_run(text, [&](const RunFont& run, std::string_view part) {
       const FontRequest* base = style_font(run.style.empty() ? event_style : run.style);
       if (!base) return;
+      if (run.family.empty() && !run.bold && !run.italic) {
+        mark(*base, part);
+        return;
+      }
       FontRequest font = *base;
       if (!run.family.empty()) font.family = family_name(run.family);
       if (run.bold) font.bold = *run.bold;
       if (run.italic) font.italic = *run.italic;
-      std::vector<bool>& chars = seen_[font];
-      if (chars.empty()) chars.resize(0x110000);
-      for (size_t i = 0; i < text.size();) {
-        const char32_t c = next_code_point(text, i);
-        if (c >= 0x20 && c != 0x7F && c < 0x110000) chars[c] = true;
-      }
+      mark(font, part);
     });
-  });
+  }
 }
 
 std::map<FontRequest, std::u32string> FontUse::fonts() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -25,12 +26,16 @@ struct FontRequest {
 /// its name.
 class FontUse {
  public:
+  /// Whether the characters drawn in a font are wanted (a font no face is
+  /// found for needs none); asked once for each font.
+  using Wanted = std::function<bool(const FontRequest&)>;
   /// Reads the styles of the document's header (or of the whole document).
-  explicit FontUse(std::string_view header);
+  explicit FontUse(std::string_view header, Wanted wanted = {});
   /// Takes in event lines, as many as come, each ending with LF; other
   /// lines are passed over. Never throws.
   void add_events(std::string_view lines);
-  /// Each font and its characters, sorted, each once.
+  /// Each font and its characters, sorted, each once (none for a font
+  /// whose characters were not wanted).
   std::map<FontRequest, std::u32string> fonts() const;
 
  private:
@@ -38,11 +43,20 @@ class FontUse {
     std::string name;
     FontRequest font;
   };
-  const FontRequest* style_font(std::string_view name) const;
-  std::vector<StyleFont> styles_;
   // A bit per code point: a long film's characters are counted without a
-  // list of them.
-  std::map<FontRequest, std::vector<bool>> seen_;
+  // list of them. Empty when they are not wanted.
+  using Seen = std::vector<bool>;
+  const FontRequest* style_font(std::string_view name);
+  void add_event(std::string_view line);
+  void mark(const FontRequest& font, std::string_view text);
+  std::vector<StyleFont> styles_;
+  Wanted wanted_;
+  std::map<FontRequest, Seen> seen_;
+  // Most events are in the style of the one before, in its font.
+  std::string last_style_;
+  const FontRequest* last_style_font_ = nullptr;
+  const FontRequest* last_font_ = nullptr;
+  Seen* last_seen_ = nullptr;
 };
 
 /// The same for a whole document at once.
