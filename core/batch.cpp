@@ -325,10 +325,28 @@ subtitle::FontUse::Wanted wanted_fonts(const Job& job) {
 
 }  // namespace
 
-std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result) {
+std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result,
+                         std::span<const subtitle::FontAttachment> carried) {
   std::string attachments;
   if (!job.fonts) return attachments;
-  for (const auto& [font, chars] : use.fonts()) {
+  const auto used = use.fonts();
+  // A font the script carried itself stays with it while the output draws
+  // in it, and is neither looked for nor embedded again.
+  std::vector<std::string> carried_families;
+  for (const subtitle::FontAttachment& a : carried) {
+    const std::vector<std::string> names = font_family_names(ass_uudecode(a.encoded));
+    const bool drawn = std::any_of(used.begin(), used.end(), [&](const auto& u) {
+      return std::any_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return same_family(n, u.first.family); });
+    });
+    if (!drawn) continue;
+    attachments += "fontname: " + a.name + "\n" + a.encoded;
+    carried_families.insert(carried_families.end(), names.begin(), names.end());
+  }
+  for (const auto& [font, chars] : used) {
+    if (std::any_of(carried_families.begin(), carried_families.end(),
+                    [&](const std::string& n) { return same_family(n, font.family); }))
+      continue;
     const std::optional<FontFace> face = job.fonts->face_for(font);
     if (!face) {
       if (std::find(result.fonts_not_installed.begin(), result.fonts_not_installed.end(),
@@ -418,11 +436,13 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       events.clear();
     };
     size_t repeats = 0;
+    std::vector<subtitle::FontAttachment> carried;
     if (extension == ".ass") {
       // A script's styles and events are read whole before anything is
       // written: its kept styles go into the header.
       const subtitle::RestyleRequest request = restyle_request(job);
       const subtitle::RestylePlan plan = subtitle::plan_restyle(text.text, request);
+      carried = subtitle::read_font_attachments(text.text);
       chunk.append(restyled_header(job.header, plan));
       if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       const bool converted =
@@ -440,7 +460,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     }
     if (fonts) {
       fonts->add_events(chunk);
-      const std::string section = font_section(*fonts, job, result);
+      const std::string section = font_section(*fonts, job, result, carried);
       if (!section.empty()) chunk.insert(chunk.find("\n[Events]\n") + 1, section);
     }
     if (repeats)

@@ -163,10 +163,13 @@ subtitle::RestyleRequest restyle_request(const Job& job);
 std::string restyled_header(std::string_view header, const subtitle::RestylePlan& plan);
 
 /// The "[Fonts]" section of an output that draws in these fonts (empty when
-/// the job embeds none), and what the result must say of them: families
-/// not installed, fonts that may not be embedded, characters a font lacks.
-/// Throws std::runtime_error when a font cannot be read or cut.
-std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result);
+/// it carries none), and what the result must say of them: families not
+/// installed, fonts that may not be embedded, characters a font lacks. The
+/// fonts an ASS input `carried` that the output draws in stay; fonts are
+/// embedded as the job asks. Throws std::runtime_error when a font cannot
+/// be read or cut.
+std::string font_section(const subtitle::FontUse& use, const Job& job, FileResult& result,
+                         std::span<const subtitle::FontAttachment> carried = {});
 
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {

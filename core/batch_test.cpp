@@ -241,6 +241,35 @@ TEST_F(BatchFiles, AScriptThatIsItsOwnOutputAndItsPlayRes) {
   }
 }
 
+// A font a script carries stays with the styles that keep their looks, and
+// is found there: neither missing nor embedded again.
+TEST_F(BatchFiles, AFontTheScriptCarriesStaysWithTheTypesetting) {
+  std::string script = testing_support::read_bytes(
+      fs::path(VELMORA_CORPUS_DIR) / "ass" / "libass-tests__regression__embedded-font__efont.ass");
+  const std::string event = ",efont,,0,0,0,,A";
+  ASSERT_NE(std::string::npos, script.find(event));
+  script.replace(script.find(event), event.size(), ",efont,,0,0,0,,{\\pos(100,100)}A");
+  const std::string attachment = script.substr(
+      script.find("fontname: "), script.find("\n\n\n[Events]") - script.find("fontname: "));
+  testing_support::write_bytes(root / "in" / "sign.ass", script);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep);
+    tmpl::SettingValues values;
+    values.set(tmpl::row("keep_typesetting"), keep ? 1LL : 0LL);
+    values.set(tmpl::row("embed_fonts"), 1LL);
+    const Job job = make_job(values);
+    const FileResult r = convert_file(path("in/sign.ass"), path("out"), job);
+    ASSERT_TRUE(r.ok()) << r.error;
+    std::string doc = testing_support::read_bytes(root / "out" / "sign.ass");
+    std::erase(doc, '\r');
+    // Taking the one style, the sign no longer draws in the script's font.
+    EXPECT_EQ(keep, doc.find("[Fonts]\n" + attachment) != std::string::npos) << doc;
+    EXPECT_EQ(std::string::npos, doc.find("fontname: wow"));
+    EXPECT_EQ(std::find(r.fonts_not_installed.begin(), r.fonts_not_installed.end(), "wow"),
+              r.fonts_not_installed.end());
+  }
+}
+
 // A broken tool wrote the whole film five times: libass would draw five
 // copies of every line. ASS scripts repeat lines on purpose (stacked for a
 // glow) and TXT lines never share a time, so only SRT inputs are changed.

@@ -1,5 +1,6 @@
 #include "core/font_catalog.h"
 
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <memory>
@@ -14,6 +15,32 @@ namespace velmora::core {
 struct FontCatalog::Cmap {
   std::vector<bool> has = std::vector<bool>(0x110000);
 };
+
+std::vector<std::string> font_family_names(std::string_view bytes) {
+  std::vector<std::string> names;
+  hb_blob_t* blob = hb_blob_create(bytes.data(), static_cast<unsigned>(bytes.size()),
+                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  const unsigned faces = hb_face_count(blob);
+  for (unsigned index = 0; index < faces; ++index) {
+    hb_face_t* face = hb_face_create(blob, index);
+    unsigned count = 0;
+    const hb_ot_name_entry_t* entries = hb_ot_name_list_names(face, &count);
+    for (unsigned i = 0; i < count; ++i) {
+      if (entries[i].name_id != HB_OT_NAME_ID_FONT_FAMILY &&
+          entries[i].name_id != HB_OT_NAME_ID_TYPOGRAPHIC_FAMILY)
+        continue;
+      unsigned size =
+          hb_ot_name_get_utf8(face, entries[i].name_id, entries[i].language, nullptr, nullptr) + 1;
+      std::string name(size, '\0');
+      hb_ot_name_get_utf8(face, entries[i].name_id, entries[i].language, &size, name.data());
+      name.resize(size);
+      if (!name.empty()) names.push_back(std::move(name));
+    }
+    hb_face_destroy(face);
+  }
+  hb_blob_destroy(blob);
+  return names;
+}
 
 FontCatalog::FontCatalog(std::string chosen_file) : chosen_file_(std::move(chosen_file)) {}
 

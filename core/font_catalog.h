@@ -13,6 +13,10 @@
 
 namespace velmora::core {
 
+/// The family names (name IDs 1 and 16, every language) of each face of the
+/// font in `bytes`; none when it is no font. Never throws.
+std::vector<std::string> font_family_names(std::string_view bytes);
+
 /// What one batch learns of the fonts its outputs use, shared by its
 /// workers: each family is looked up once, each font file read once.
 class FontCatalog {

@@ -225,6 +225,24 @@ void for_each_script_info(
   });
 }
 
+std::vector<FontAttachment> read_font_attachments(std::string_view text) {
+  std::vector<FontAttachment> out;
+  const size_t heading = find_heading(text, "[Fonts]");
+  if (heading == std::string::npos) return out;
+  bool in_section = true;
+  for_each_line(text.substr(heading + 7), [&](std::string_view raw) {
+    const std::string_view line = trim(raw);
+    if (line.starts_with('[')) in_section = false;
+    if (!in_section || line.empty()) return;
+    if (line.starts_with("fontname:")) {
+      out.push_back({std::string(trim(line.substr(9))), {}});
+      return;
+    }
+    if (!out.empty()) out.back().encoded.append(line).push_back('\n');
+  });
+  return out;
+}
+
 PlayRes stated_play_res(std::string_view text) {
   long long x = 0;
   long long y = 0;

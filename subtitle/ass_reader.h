@@ -53,6 +53,17 @@ struct EventFields {
 /// than ten.
 std::optional<EventFields> split_event_fields(std::string_view line);
 
+/// A font a script carries in its "[Fonts]" section.
+struct FontAttachment {
+  std::string name;     // after "fontname:"
+  std::string encoded;  // its lines as written, each ending with LF
+  bool operator==(const FontAttachment&) const = default;
+};
+
+/// The attachments of the script's "[Fonts]" section (heading in any
+/// letter case), in order. Never throws.
+std::vector<FontAttachment> read_font_attachments(std::string_view ass_text);
+
 /// A script resolution: the frame that positions and sizes refer to.
 struct PlayRes {
   long long x = 0;
