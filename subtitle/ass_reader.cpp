@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <limits>
 #include <vector>
 
@@ -229,10 +230,17 @@ std::vector<FontAttachment> read_font_attachments(std::string_view text) {
   std::vector<FontAttachment> out;
   const size_t heading = find_heading(text, "[Fonts]");
   if (heading == std::string::npos) return out;
+  // UUencoded lines may begin with "[" too: a heading is a bracketed name.
+  const auto is_heading = [](std::string_view line) {
+    if (line.size() < 3 || !line.starts_with('[') || !line.ends_with(']')) return false;
+    for (const char c : line.substr(1, line.size() - 2))
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '+')) return false;
+    return true;
+  };
   bool in_section = true;
   for_each_line(text.substr(heading + 7), [&](std::string_view raw) {
     const std::string_view line = trim(raw);
-    if (line.starts_with('[')) in_section = false;
+    if (is_heading(line)) in_section = false;
     if (!in_section || line.empty()) return;
     if (line.starts_with("fontname:")) {
       out.push_back({std::string(trim(line.substr(9))), {}});

@@ -216,3 +216,21 @@ TEST(ReadPlayRes, StatedValuesAndTheOnesPlayersFillIn) {
 
 }  // namespace
 }  // namespace velmora::subtitle
+
+namespace velmora::subtitle {
+namespace {
+
+// Encoded lines may begin with "[": only a bracketed name ends the section.
+TEST(FontAttachments, EachFontWithItsLinesUpToTheNextSection) {
+  const std::string text =
+      "[Script Info]\r\nPlayResX: 1\r\n\r\n[fonts]\r\nfontname: a_0.ttf\r\n!!!!\r\n[/A!!1\r\n"
+      "\r\nfontname:b_B0.otf\r\n5V25\r\n[Events]\r\nDialogue: "
+      "0,0:00:00.00,0:00:01.00,,,0,0,0,,x\r\n"
+      "[Graphics]\r\nfontname: no.ttf\r\n";
+  EXPECT_EQ((std::vector<FontAttachment>{{"a_0.ttf", "!!!!\n[/A!!1\n"}, {"b_B0.otf", "5V25\n"}}),
+            read_font_attachments(text));
+  EXPECT_TRUE(read_font_attachments("[Events]\nfontname: x\n").empty());
+}
+
+}  // namespace
+}  // namespace velmora::subtitle
