@@ -3,9 +3,12 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
+#include "core/input_paths.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora::core {
@@ -71,8 +74,14 @@ std::vector<char32_t> FontCatalog::missing(const FontFace& face, std::u32string_
     const std::lock_guard lock(mutex_);
     auto& slot = cmaps_[{face.path, face.index}];
     if (!slot) {
-      hb_blob_t* blob = hb_blob_create_from_file_or_fail(face.path.c_str());
-      if (!blob) throw std::runtime_error("无法读取字体文件 " + face.path);
+      // Read through the program's paths: on Windows a UTF-8 name is no
+      // name the C library opens.
+      std::ifstream in(to_fs_path(face.path), std::ios::binary);
+      std::ostringstream bytes;
+      if (!(bytes << in.rdbuf())) throw std::runtime_error("无法读取字体文件 " + face.path);
+      const std::string data = std::move(bytes).str();
+      hb_blob_t* blob = hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
+                                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
       hb_face_t* f = hb_face_create(blob, face.index);
       hb_blob_destroy(blob);
       hb_set_t* unicodes = hb_set_create();
