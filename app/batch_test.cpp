@@ -335,14 +335,16 @@ TEST_F(BatchTest, TheTypesettingChoicesOfTheTemplateAreaReachTheScripts) {
 // "嵌入字体（子集化）" puts the font into the output; the default
 // template remembers it.
 TEST_F(BatchTest, TheEmbedChoiceCarriesTheFontIntoTheOutput) {
-  choose({write("in/a.txt", "你好\n")});
-  app->font_name.set("WenQuanYi Micro Hei");
+  choose({write("in/a.txt", "中文字测试\n")});
+  // A font file chosen with "外部字体": every machine has it.
+  app->external_font_path.set(std::string(VELMORA_SOURCE_DIR) + "/testdata/fonts/cjk_cff.otf");
+  app->font_name.set("测试黑体");
   interp->call({".panel.embed_fonts", "invoke"});
   EXPECT_EQ(1, app->embed_fonts.as_int());
   app->convert_all();
   app->wait_for_batch();
   const std::string doc = out("a.ass");
-  EXPECT_NE(std::string::npos, doc.find("\n\n[Fonts]\nfontname: WenQuanYi Micro Hei_0.ttf\n"))
+  EXPECT_NE(std::string::npos, doc.find("\n\n[Fonts]\nfontname: 测试黑体_0.otf\n"))
       << doc.substr(0, 1200);
   EXPECT_LT(doc.find("[Fonts]"), doc.find("[Events]"));
   EXPECT_NE(std::string::npos, read("templates/default_style.ass").find("\"embed_fonts\":1"));
