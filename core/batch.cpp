@@ -343,7 +343,11 @@ std::string font_section(const subtitle::FontUse& use, const Job& job, FileResul
     attachments += "fontname: " + a.name + "\n" + a.encoded;
     carried_families.insert(carried_families.end(), names.begin(), names.end());
   }
-  for (const auto& [font, chars] : used) {
+  for (const auto& entry : used) {
+    // Named, not bound: a lambda takes no structured binding in every
+    // compiler we build with.
+    const subtitle::FontRequest& font = entry.first;
+    const std::u32string& chars = entry.second;
     if (std::any_of(carried_families.begin(), carried_families.end(),
                     [&](const std::string& n) { return same_family(n, font.family); }))
       continue;
