@@ -42,6 +42,7 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
   // 6. to 8.
   _build_ui();
   preview._bind_live_refresh();
+  templates._fill_second_style_on_changes();
   templates._try_load_default_template();
 }
 
@@ -66,6 +67,15 @@ void App::convert_all() {
   if (template_mode && (!templates.ass_template_block || templates.ass_template_block->empty() ||
                         values.text(tmpl::row("template_style_name")).empty())) {
     dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
+    return;
+  }
+  // Without a second style the layout would give nothing its style, and
+  // every file would still be reported done.
+  if (template_mode && tmpl::bilingual_on(values) &&
+      !tmpl::template_second_style(values, templates.ass_template_names)) {
+    const std::string message = "双语字幕需要选择“第二行样式”（模板中另一个样式）";
+    log("[错误] " + message);
+    dialogs->error("提示", message + "。");
     return;
   }
 
