@@ -42,7 +42,6 @@ App::App(tk::Interp& interp_, std::unique_ptr<Dialogs> dialogs_)
   // 6. to 8.
   _build_ui();
   preview._bind_live_refresh();
-  templates._fill_second_style_on_changes();
   templates._try_load_default_template();
 }
 

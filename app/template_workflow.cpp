@@ -204,11 +204,4 @@ void TemplateWorkflow::_fill_second_style() {
   if (held != filled_second_style_) second.set(std::string_view(filled_second_style_));
 }
 
-void TemplateWorkflow::_fill_second_style_on_changes() {
-  setting(tmpl::row("template_style_name")).watch([this] { _fill_second_style(); });
-  setting(tmpl::row("bilingual_enabled")).watch([this] {
-    if (setting(tmpl::row("bilingual_enabled")).as_int() == 1) _fill_second_style();
-  });
-}
-
 }  // namespace velmora

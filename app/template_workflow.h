@@ -44,9 +44,6 @@ class TemplateWorkflow {
   /// (tmpl::default_second_style) unless it holds another style of the
   /// template that the user chose.
   void _fill_second_style();
-  /// Fills it again whenever the template style changes or the bilingual
-  /// layout is switched on.
-  void _fill_second_style_on_changes();
   void _try_load_default_template();
 
   std::optional<std::string> ass_template_block;
