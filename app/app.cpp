@@ -68,6 +68,15 @@ void App::convert_all() {
     dialogs->warning("提示", "已勾选模板，但未正确选择 ASS 模板和样式名。");
     return;
   }
+  // Without a second style the layout would give nothing its style, and
+  // every file would still be reported done.
+  if (template_mode && tmpl::bilingual_on(values) &&
+      !tmpl::template_second_style(values, templates.ass_template_names)) {
+    const std::string message = "双语字幕需要选择“第二行样式”（模板中另一个样式）";
+    log("[错误] " + message);
+    dialogs->error("提示", message + "。");
+    return;
+  }
 
   core::Job job = window_job(templates, values);
   if (!template_mode) templates._auto_save_default_template(values);

@@ -222,6 +222,41 @@ TEST_F(BatchTest, ASettingThatIsNoNumberStopsBeforeAnythingIsWrittenAndShowsInTh
   }
 }
 
+// The bilingual layout in template mode without a second style would give
+// every line the first style and still report each file done: the batch
+// does not start.
+TEST_F(BatchTest, TheBilingualLayoutInTemplateModeNeedsASecondStyle) {
+  const struct {
+    const char* what;
+    std::vector<std::string> names;
+  } cases[] = {{"a template of one style", {"Sign"}}, {"the choice left empty", {"Sign", "Note"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    choose({write("s.srt", "1\n00:00:01,000 --> 00:00:02,000\n我们走吧\nLet's go.\n")});
+    dialogs->calls.clear();
+    app->use_template.set(1);
+    app->templates.ass_template_names = c.names;
+    std::string block = "[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n";
+    for (const std::string& name : c.names) block += "Style: " + name + ",Arial,20\n";
+    app->templates.ass_template_block = block;
+    app->template_style_name.set("Sign");
+    app->bilingual_enabled.set(1);
+    app->bilingual_template_style.set("");
+    app->convert_all();
+    app->wait_for_batch();
+    EXPECT_EQ(
+        std::vector<std::string>{"error|提示|双语字幕需要选择“第二行样式”（模板中另一个样式）。"},
+        boxes());
+    EXPECT_EQ("[错误] 双语字幕需要选择“第二行样式”（模板中另一个样式）\n", log_text());
+    EXPECT_FALSE(fs::exists("out"));
+  }
+  // Chosen, it converts.
+  app->bilingual_template_style.set("Note");
+  app->convert_all();
+  app->wait_for_batch();
+  EXPECT_NE(std::string::npos, out("s.ass").find(",Sign,,0,0,0,,我们走吧\\N{\\rNote}Let's go.\n"));
+}
+
 TEST_F(BatchTest, AFileNamedTemplatesOnlyWarns) {
   write("templates", "in the way");
   choose({write("s.srt", kSrt)});

@@ -16,9 +16,13 @@ void App::_build_bilingual_area(const std::string& frame) {
   };
 
   using tmpl::row;
+  // Switched on, the layout needs a second style in template mode.
+  const std::string switched = command("bilingual_switched", [this] {
+    if (bilingual_enabled.as_int() == 1) templates._fill_second_style();
+  });
   t.call({"ttk::checkbutton", frame + ".enabled", "-text",
           std::string(row("bilingual_enabled").label), "-variable", bilingual_enabled.var(),
-          "-onvalue", 1, "-offvalue", 0});
+          "-onvalue", 1, "-offvalue", 0, "-command", switched});
   put(frame + ".enabled", {"-padx", 6, "-pady", 6});
   label(frame + ".l_font", row("bilingual_font"));
   t.call({"ttk::combobox", cmb_bilingual_font, "-textvariable", bilingual_font.var(), "-width", 13,

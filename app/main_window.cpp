@@ -276,7 +276,10 @@ void App::_build_ui() {
           "-width", 20, "-state", "disabled"});
   cell(templates.cmb_template_style, 1, 3);
   t.call({"bind", templates.cmb_template_style, "<<ComboboxSelected>>",
-          command("template_style_chosen", [this] { templates._populate_from_template_style(); })});
+          command("template_style_chosen", [this] {
+            templates._populate_from_template_style();
+            templates._fill_second_style();
+          })});
   button(".tpl.save", "保存为模板（.ass）",
          command("save_template", [this] { save_current_as_template(); }));
   grid({".tpl.save", "-row", 1, "-column", 4, "-sticky", "w", "-padx", Words{12, 6}, "-pady", 4});

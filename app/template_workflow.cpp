@@ -88,6 +88,9 @@ void TemplateWorkflow::select_ass_template() {
 
   _populate_from_template_style();
   _apply_template_cfg_if_any(txt);
+  // After the settings line: one saved before any second style was chosen
+  // names none.
+  _fill_second_style();
 }
 
 void TemplateWorkflow::_toggle_template() {
@@ -166,6 +169,7 @@ void TemplateWorkflow::_try_load_default_template() {
     interp_.call({lbl_template, "configure", "-text", "默认模板：default_style.ass"});
     _toggle_template();
     _apply_template_cfg_if_any(txt);
+    _fill_second_style();
     log("[模板] 已自动加载默认模板 default_style.ass");
   } catch (const std::exception& e) {
     log(std::string("[模板] 加载默认模板失败：") + e.what());
@@ -177,14 +181,27 @@ std::string TemplateWorkflow::_build_full_template_text() {
 }
 
 void TemplateWorkflow::_refresh_second_style_choices() {
-  // The empty first entry is the choice of no second style: the layout is
-  // then off in template mode.
+  // The empty first entry is the choice of no second style: a batch with
+  // the layout on then asks for one.
   std::vector<std::string> choices{""};
   choices.insert(choices.end(), ass_template_names.begin(), ass_template_names.end());
   interp_.call({cmb_bilingual_style, "configure", "-values", choices});
   if (std::find(choices.begin(), choices.end(),
                 setting(tmpl::row("bilingual_template_style")).text()) == choices.end())
     setting(tmpl::row("bilingual_template_style")).set("");
+}
+
+void TemplateWorkflow::_fill_second_style() {
+  Setting& second = setting(tmpl::row("bilingual_template_style"));
+  const std::string held = second.text();
+  const bool chosen = !held.empty() && held != filled_second_style_ &&
+                      std::find(ass_template_names.begin(), ass_template_names.end(), held) !=
+                          ass_template_names.end();
+  if (chosen) return;
+  filled_second_style_ = tmpl::default_second_style(
+                             ass_template_names, setting(tmpl::row("template_style_name")).text())
+                             .value_or("");
+  if (held != filled_second_style_) second.set(std::string_view(filled_second_style_));
 }
 
 }  // namespace velmora

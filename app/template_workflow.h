@@ -40,6 +40,10 @@ class TemplateWorkflow {
   /// Offers the template's styles (and the empty choice) for the
   /// second-language lines; a chosen one the template lacks is cleared.
   void _refresh_second_style_choices();
+  /// Fills "第二行样式" with the template's likely second style
+  /// (tmpl::default_second_style) unless it holds another style of the
+  /// template that the user chose.
+  void _fill_second_style();
   void _try_load_default_template();
 
   std::optional<std::string> ass_template_block;
@@ -60,6 +64,9 @@ class TemplateWorkflow {
   LogPanel& log_;
   SettingArray& settings_;
   std::function<void()> refresh_preview_;
+  /// What _fill_second_style last put there: still that is no choice of
+  /// the user's, and follows the template style.
+  std::string filled_second_style_;
 };
 
 }  // namespace velmora

@@ -92,17 +92,29 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ((std::vector<std::string>{"Sign", "Note"}), interp->split_list(combo("-values")));
   EXPECT_EQ(std::vector<std::string>({"Sign", "Note"}), app->templates.ass_template_names);
   EXPECT_EQ(0u, app->templates.ass_template_block->find("[V4+ Styles]\nFormat: "));
-  EXPECT_EQ(with(defaults, {{"style_name", "Sign"},     {"font_name", "Arial"},
-                            {"font_size", "40"},        {"primary_hex", "#00FF00"},
-                            {"alpha_primary", "0"},     {"secondary_hex", "#FFFFFF"},
-                            {"outline_hex", "#101010"}, {"back_hex", "#000000"},
-                            {"alpha_back", "128"},      {"bold", "1"},
-                            {"scalex", "90"},           {"scaley", "110"},
-                            {"spacing", "1.5"},         {"angle", "5.0"},
-                            {"borderstyle", "3"},       {"outline_w", "1.5"},
-                            {"shadow_w", "0.5"},        {"alignment", "8"},
-                            {"margin_l", "11"},         {"margin_r", "12"},
-                            {"margin_v", "13"},         {"template_style_name", "Sign"}}),
+  EXPECT_EQ(with(defaults, {{"style_name", "Sign"},
+                            {"font_name", "Arial"},
+                            {"font_size", "40"},
+                            {"primary_hex", "#00FF00"},
+                            {"alpha_primary", "0"},
+                            {"secondary_hex", "#FFFFFF"},
+                            {"outline_hex", "#101010"},
+                            {"back_hex", "#000000"},
+                            {"alpha_back", "128"},
+                            {"bold", "1"},
+                            {"scalex", "90"},
+                            {"scaley", "110"},
+                            {"spacing", "1.5"},
+                            {"angle", "5.0"},
+                            {"borderstyle", "3"},
+                            {"outline_w", "1.5"},
+                            {"shadow_w", "0.5"},
+                            {"alignment", "8"},
+                            {"margin_l", "11"},
+                            {"margin_r", "12"},
+                            {"margin_v", "13"},
+                            {"template_style_name", "Sign"},
+                            {"bilingual_template_style", "Note"}}),
             settings());
 
   // Choosing the other entry copies it and leaves the mode alone.
@@ -654,8 +666,7 @@ TEST_F(WorkflowTest, ATemplateKeepsAForcedInputEncoding) {
 }
 
 // The window's bilingual layout in both modes; the second-style choice
-// offers the template's styles, and choosing none turns the layout off in
-// template mode.
+// offers the template's styles.
 TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   const std::string srt = write("in/b.srt",
                                 "1\n00:00:01,000 --> 00:00:02,000\n我有个点子\nI have a plan.\n\n"
@@ -690,11 +701,6 @@ TEST_F(WorkflowTest, BilingualLayoutInBothModes) {
   doc = convert("template");
   EXPECT_NE(std::string::npos, doc.find(",Sign,,0,0,0,,我有个点子\\N{\\rNote}I have a plan.\n"));
 
-  // No second style chosen: the layout is off, the output as without it.
-  app->bilingual_template_style.set("");
-  doc = convert("none");
-  EXPECT_EQ(std::string::npos, doc.find("{\\r")) << doc;
-
   // A template without the chosen style clears the choice.
   app->bilingual_template_style.set("Note");
   choose(write("t/other.ass", std::string("[V4+ Styles]\n") + kFormat + "Style: Top,Arial,40\n"));
@@ -726,6 +732,65 @@ TEST_F(WorkflowTest, TheDefaultTemplateKeepsTheBilingualLayout) {
   const std::string second = read("second/b.ass");
   EXPECT_NE(std::string::npos, second.find("\nStyle: Default_2,Microsoft YaHei,39,")) << second;
   EXPECT_TRUE(second.ends_with(",Default,,0,0,0,,你好\\N{\\rDefault_2}Hello\n")) << second;
+}
+
+// Choosing a template fills "第二行样式" with the style its names give the
+// second-language lines, so that a batch with the layout on never runs
+// without one.
+TEST_F(WorkflowTest, ChoosingATemplateFillsTheSecondStyle) {
+  const struct {
+    std::vector<std::string> names;
+    std::string second;
+  } cases[] = {
+      {{"Default", "Dial_EN", "Default_2"}, "Default_2"},
+      {{"Dial_CH", "Sign", "Dial_JP"}, "Dial_JP"},
+      {{"中文", "OP", "Eng"}, "Eng"},
+      {{"Main", "Sign", "Second"}, "Second"},
+      {{"Sign", "Note"}, "Note"},
+      {{"Only"}, ""},
+  };
+  app->bilingual_enabled.set(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.names.front());
+    std::string text = std::string("[V4+ Styles]\n") + kFormat;
+    for (const std::string& name : c.names) text += "Style: " + name + ",Arial,40\n";
+    choose(write("t/" + c.names.front() + ".ass", text));
+    EXPECT_EQ(c.names.front(), app->template_style_name.text());
+    EXPECT_EQ(c.second, app->bilingual_template_style.text());
+  }
+}
+
+// A filled second style follows the template style; one the user chose
+// stays as long as the template has it, and switching the layout on fills
+// an empty choice.
+TEST_F(WorkflowTest, TheSecondStyleFollowsTheTemplateStyleUntilTheUserChoosesOne) {
+  const auto pick_style = [&](const std::string& name) {
+    interp->call({app->templates.cmb_template_style, "set", name});
+    interp->call({"event", "generate", app->templates.cmb_template_style, "<<ComboboxSelected>>"});
+  };
+  const std::string styles = std::string("[V4+ Styles]\n") + kFormat +
+                             "Style: Default,Arial,40\nStyle: Default_2,Arial,20\n"
+                             "Style: Top,Arial,40\nStyle: Top_2,Arial,20\n";
+  choose(write("t/a.ass", styles + "Style: Eng,Arial,20\n"));
+  EXPECT_EQ("Default_2", app->bilingual_template_style.text());
+  pick_style("Top");
+  EXPECT_EQ("Top_2", app->bilingual_template_style.text());
+
+  interp->call({app->templates.cmb_bilingual_style, "set", "Eng"});
+  pick_style("Default");
+  EXPECT_EQ("Eng", app->bilingual_template_style.text());
+  choose(write("t/b.ass", std::string("[V4+ Styles]\n") + kFormat +
+                              "Style: Eng,Arial,20\nStyle: Default,Arial,40\n"));
+  EXPECT_EQ("Eng", app->bilingual_template_style.text());
+  // A settings line that names one keeps it too.
+  choose(write("t/c.ass", styles + ";TKCFG={\"bilingual_template_style\":\"Top\"}\n"));
+  EXPECT_EQ("Top", app->bilingual_template_style.text());
+
+  app->bilingual_enabled.set(0);
+  interp->call({app->templates.cmb_bilingual_style, "set", ""});
+  interp->call({".bilingual.enabled", "invoke"});
+  EXPECT_EQ("1", app->bilingual_enabled.text());
+  EXPECT_EQ("Default_2", app->bilingual_template_style.text());
 }
 
 }  // namespace

@@ -80,7 +80,10 @@ constexpr const char* kHelp =
     "                       style's)\n"
     "      --second-style NAME\n"
     "                       with -t: the template style of those lines (default:\n"
-    "                       the one its settings line names)\n"
+    "                       the one its settings line names, else NAME_2 for the\n"
+    "                       events' style NAME, else one named for the language\n"
+    "                       (Dial_EN, Eng, JP_Sub, Second, ...), else the first\n"
+    "                       other style)\n"
     "      --encoding NAME  read every input in this encoding (a name ICU knows:\n"
     "                       GB18030, Big5, Shift_JIS, windows-1251, ...) instead\n"
     "                       of finding each file's own (for a file the log warns is\n"
@@ -327,6 +330,10 @@ Plan plan(const Options& o) {
     if (o.bilingual && !p.job.second_style)
       throw UsageError(
           "--bilingual with -t needs --second-style NAME, one of the template's styles");
+    if (tmpl::bilingual_on(t.values) && !p.job.second_style)
+      throw UsageError(
+          "the template's settings line turns the bilingual layout on: it needs --second-style "
+          "NAME, one of the template's styles");
     if (t.own_play_res) p.template_line = core::template_play_res_line(*t.own_play_res);
     p.job.kept_files.push_back(*o.template_file);
   } else {

@@ -77,6 +77,9 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   const std::string srt = write("a.srt", "1\n00:00:01,000 --> 00:00:02,000\nx\n");
   write("plain.ass", "[Script Info]\nTitle: x\n");
   const std::string tpl = write("t.ass", "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: A,40\n");
+  const std::string line_on = write("on.ass",
+                                    "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: A,40\n"
+                                    ";TKCFG={\"bilingual_enabled\":1}\n");
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus", "-o", dir("out"), srt},
       {srt},                                            // no -o
@@ -91,6 +94,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
       {"-o", dir("out"), "-o"},
       {"-o", dir("out"), "-t", tpl, "--second-style", "B", srt},  // not in the template
       {"-o", dir("out"), "-t", tpl, "--bilingual", srt},          // no second style chosen
+      {"-o", dir("out"), "-t", line_on, srt},  // ... with the layout on in the settings line
       {"-o", dir("out"), "-t", tpl, "--second-style", "A", "--second-font", "Arial", srt},
       {"-o", dir("out"), "--second-style", "A", srt},  // without -t
       {"-o", dir("out"), "--second-size", "0", srt},
@@ -464,6 +468,15 @@ TEST_F(ConvertCli, BilingualLayoutInBothModes) {
             "\"Eng\"}\n");
   EXPECT_EQ(0, run({"-o", on_dir, "-t", line_tpl, srt})) << err;
   EXPECT_EQ("我有个点子\\N{\\rEng}OK, look, I think I have a plan here.",
+            event_texts(read("on/bilingual-crlf.ass")).front());
+
+  // Without a second style named, the one the template's names give.
+  const std::string named_tpl =
+      write("named.ass",
+            "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: Main,40\nStyle: Sign,30\n"
+            "Style: Dial_EN,26\n");
+  EXPECT_EQ(0, run({"-o", on_dir, "-t", named_tpl, "--bilingual", srt})) << err;
+  EXPECT_EQ("我有个点子\\N{\\rDial_EN}OK, look, I think I have a plan here.",
             event_texts(read("on/bilingual-crlf.ass")).front());
 }
 

@@ -110,6 +110,13 @@ std::variant<LoadedTemplate, TemplateProblem> load_template(std::string_view tem
     const auto named = brought.line ? tmpl::style_named_by(*brought.line, names) : std::nullopt;
     t.style = named.value_or(names.front());
   }
+  // As the window fills "第二行样式" on loading a template: without a
+  // second style asked for or named by the settings line, the one the
+  // template's names give.
+  if (std::find(names.begin(), names.end(), t.values.text(row("bilingual_template_style"))) ==
+      names.end())
+    t.values.set(row("bilingual_template_style"),
+                 tmpl::default_second_style(names, t.style).value_or(""));
   t.styles_block = std::move(*styles.block);
   t.names = std::move(styles.names);
   return t;
