@@ -19,6 +19,21 @@ std::string family_name(std::string_view family) {
 // A style field of Bold or Italic: players take any value but 0 as on.
 bool flag(std::string_view field) { return read_integer(trim(field)).value_or(0) != 0; }
 
+// Whether every override block of a text is closed and holds one "\r" tag
+// alone ("{\r}", "{\rStyle}").
+bool only_style_changes(std::string_view text) {
+  for (size_t open = text.find('{'); open != std::string_view::npos;
+       open = text.find('{', open + 1)) {
+    const size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view block = text.substr(open + 1, close - open - 1);
+    if (!block.starts_with("\\r") || block.find_first_of("\\{(", 2) != std::string_view::npos)
+      return false;
+    open = close;
+  }
+  return true;
+}
+
 }  // namespace
 
 FontUse::FontUse(std::string_view header, Wanted wanted) : wanted_(std::move(wanted)) {
@@ -43,13 +58,20 @@ const FontRequest* FontUse::style_font(std::string_view name) {
 
 void FontUse::mark(const FontRequest& font, std::string_view text) {
   if (!last_font_ || !(font == *last_font_)) {
-    auto it = seen_.find(font);
-    if (it == seen_.end()) {
-      it = seen_.emplace(font, Seen()).first;
-      if (!wanted_ || wanted_(font)) it->second.resize(0x110000);
+    if (other_font_ && font == *other_font_) {
+      std::swap(last_font_, other_font_);
+      std::swap(last_seen_, other_seen_);
+    } else {
+      auto it = seen_.find(font);
+      if (it == seen_.end()) {
+        it = seen_.emplace(font, Seen()).first;
+        if (!wanted_ || wanted_(font)) it->second.resize(0x110000);
+      }
+      other_font_ = last_font_;
+      other_seen_ = last_seen_;
+      last_font_ = &it->first;
+      last_seen_ = &it->second;
     }
-    last_font_ = &it->first;
-    last_seen_ = &it->second;
   }
   Seen& chars = *last_seen_;
   if (chars.empty()) return;
@@ -97,6 +119,21 @@ void FontUse::add_event(std::string_view line) {
       from = escape + 2;
     }
   }
+  // Text whose blocks only change the style, as the bilingual layout writes
+  // it, in the fonts of its styles: the general reader costs the layout
+  // more than the rest of a conversion.
+  if (only_style_changes(text)) {
+    const FontRequest* base = style_font(event_style);
+    for (size_t at = 0;;) {
+      const size_t open = text.find('{', at);
+      if (base) mark_plain(*base, text.substr(at, open - at));
+      if (open == std::string_view::npos) return;
+      const size_t close = text.find('}', open);
+      const std::string_view name = trim(text.substr(open + 3, close - open - 3));
+      base = style_font(name.empty() ? event_style : name);
+      at = close + 1;
+    }
+  }
   {
     for_each_text_run(text, [&](const RunFont& run, std::string_view part) {
       const FontRequest* base = style_font(run.style.empty() ? event_style : run.style);
@@ -111,6 +148,26 @@ void FontUse::add_event(std::string_view line) {
       if (run.italic) font.italic = *run.italic;
       mark(font, part);
     });
+  }
+}
+
+void FontUse::mark_plain(const FontRequest& font, std::string_view text) {
+  // No empty runs: a font that draws nothing is no font used.
+  for (size_t from = 0;;) {
+    const size_t escape = text.find('\\', from);
+    if (escape == std::string_view::npos || escape + 1 == text.size()) {
+      if (from < text.size()) mark(font, text.substr(from));
+      return;
+    }
+    const char kind = text[escape + 1];
+    if (kind != 'N' && kind != 'n' && kind != 'h') {
+      mark(font, text.substr(from, escape + 1 - from));
+      from = escape + 1;
+      continue;
+    }
+    if (escape > from) mark(font, text.substr(from, escape - from));
+    if (kind == 'h') mark(font, "\u00A0");
+    from = escape + 2;
   }
 }
 
