@@ -19,21 +19,6 @@ std::string family_name(std::string_view family) {
 // A style field of Bold or Italic: players take any value but 0 as on.
 bool flag(std::string_view field) { return read_integer(trim(field)).value_or(0) != 0; }
 
-// Whether every override block of a text is closed and holds one "\r" tag
-// alone ("{\r}", "{\rStyle}").
-bool only_style_changes(std::string_view text) {
-  for (size_t open = text.find('{'); open != std::string_view::npos;
-       open = text.find('{', open + 1)) {
-    const size_t close = text.find('}', open + 1);
-    if (close == std::string_view::npos) return false;
-    const std::string_view block = text.substr(open + 1, close - open - 1);
-    if (!block.starts_with("\\r") || block.find_first_of("\\{(", 2) != std::string_view::npos)
-      return false;
-    open = close;
-  }
-  return true;
-}
-
 }  // namespace
 
 FontUse::FontUse(std::string_view header, Wanted wanted) : wanted_(std::move(wanted)) {
@@ -121,18 +106,23 @@ void FontUse::add_event(std::string_view line) {
   }
   // Text whose blocks only change the style, as the bilingual layout writes
   // it, in the fonts of its styles: the general reader costs the layout
-  // more than the rest of a conversion.
-  if (only_style_changes(text)) {
-    const FontRequest* base = style_font(event_style);
-    for (size_t at = 0;;) {
-      const size_t open = text.find('{', at);
-      if (base) mark_plain(*base, text.substr(at, open - at));
-      if (open == std::string_view::npos) return;
-      const size_t close = text.find('}', open);
-      const std::string_view name = trim(text.substr(open + 3, close - open - 3));
-      base = style_font(name.empty() ? event_style : name);
-      at = close + 1;
+  // more than the rest of a conversion. At the first other block the
+  // general reader takes the whole text, marking again what was marked.
+  const FontRequest* base = style_font(event_style);
+  for (size_t at = 0;;) {
+    const size_t open = text.find('{', at);
+    const size_t close = open == std::string_view::npos ? open : text.find('}', open + 1);
+    if (open != std::string_view::npos) {
+      const std::string_view block = text.substr(open + 1, close - open - 1);
+      if (close == std::string_view::npos || !block.starts_with("\\r") ||
+          block.find_first_of("\\{(", 2) != std::string_view::npos)
+        break;
     }
+    if (base) mark_plain(*base, text.substr(at, open - at));
+    if (open == std::string_view::npos) return;
+    const std::string_view name = trim(text.substr(open + 3, close - open - 3));
+    base = style_font(name.empty() ? event_style : name);
+    at = close + 1;
   }
   {
     for_each_text_run(text, [&](const RunFont& run, std::string_view part) {

@@ -3,6 +3,10 @@
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -26,6 +30,7 @@ enum : uint8_t {
   kKana = 2,       // kana and hangul mark a line as Japanese or Korean
   kHangul = 4,
   kLetter = 8,  // a letter of any script
+  kBrace = 16,  // not of a character: the line holds a "{"
 };
 
 bool is_han_ideograph(char32_t c) {
@@ -142,6 +147,7 @@ void for_each_line_traits(std::string_view text, LineDone&& line_done) {
         continue;
       }
       if (b == '{' || (srt && b == '<')) {
+        if (b == '{') traits |= kBrace;
         const unsigned char close = b == '{' ? '}' : '>';
         size_t j = i + 1;
         while (j < n && p[j] != close && !line_ends_at(j)) ++j;
@@ -270,11 +276,13 @@ struct Scan {
   };
   std::vector<Line> lines;
   bool chinese = false, second = false;
+  bool braces = false;  // a "{" somewhere: there may be tags to carry
 
   void read(std::string_view text) {
     lines.clear();
-    chinese = second = false;
+    chinese = second = braces = false;
     for_each_line_traits<false>(text, [&](size_t start, size_t end, uint8_t traits) {
+      braces = braces || (traits & kBrace);
       const LineLanguage lang = language_of(traits);
       chinese = chinese || lang == LineLanguage::Chinese;
       second = second || lang == LineLanguage::Second;
@@ -335,7 +343,7 @@ void append_event_text(std::string& out, std::string_view text, const Scan& scan
   } else {
     for (size_t i = 0; i < lines.size(); ++i) s.order.push_back(i);
   }
-  const bool tags = text.find('{') != std::string_view::npos;
+  const bool tags = scan.braces;
   s.before.assign(tags ? lines.size() : 0, OpenTags{});
   if (tags) {
     OpenTags open;
@@ -406,14 +414,36 @@ bool holds_kana_or_hangul(std::string_view text) {
     return ((c < 0x10000 ? table[c] : traits_by_icu(c)) & (kKana | kHangul)) != 0;
   };
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: as signed bytes, E0 to FF are -32 to -1, E4
+  // to E9 are -28 to -23.
+  const __m128i below_e0 = _mm_set1_epi8(-33), below_e4 = _mm_set1_epi8(-29),
+                above_e9 = _mm_set1_epi8(-22), zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, below_e0), _mm_cmpgt_epi8(zero, v));
+    const __m128i ideograph_leads =
+        _mm_and_si128(_mm_cmpgt_epi8(v, below_e4), _mm_cmpgt_epi8(above_e9, v));
+    for (auto other =
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(ideograph_leads, leads)));
+         other; other &= other - 1) {
+      if (kana_or_hangul_at(i + static_cast<size_t>(std::countr_zero(other)))) return true;
+    }
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    // The high bit of each byte of E0 and more: the lead bytes of three
-    // and four bytes.
-    for (uint64_t leads = w & (w << 1) & (w << 2) & kHighBits; leads; leads &= leads - 1) {
-      const size_t at = i + static_cast<size_t>(std::countr_zero(leads)) / 8;
-      if (!is_ideograph_lead(p[at]) && kana_or_hangul_at(at)) return true;
+    // The high bit of each byte of E0 and more, the lead bytes of three
+    // and four bytes, but for E4 to E9 (E0 to EF with a low half of 4 to 9).
+    const uint64_t leads = w & (w << 1) & (w << 2) & kHighBits;
+    if (!leads) continue;
+    const uint64_t low = w & (kOnes * 0x0F);
+    const uint64_t ideograph_leads =
+        leads & ~(w << 3) & (low + kOnes * (0x80 - 4)) & ~(low + kOnes * (0x80 - 10)) & kHighBits;
+    for (uint64_t other = leads & ~ideograph_leads; other; other &= other - 1) {
+      const size_t at = i + static_cast<size_t>(std::countr_zero(other)) / 8;
+      if (kana_or_hangul_at(at)) return true;
     }
   }
   for (; i < n; ++i)
@@ -503,6 +533,7 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
         pending_scan.lines.push_back(line);
       }
       pending_scan.chinese = pending_scan.second = true;
+      pending_scan.braces = pending_scan.braces || scan.braces;
       emit(*pending, pending_scan, fresh_line);
       pending.reset();
       return;
