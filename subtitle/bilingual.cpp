@@ -506,12 +506,13 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
     });
   }
   Scratch scratch;
-  std::string text;
   auto emit = [&](const SrtEntry& e, const Scan& scan, size_t fresh_line) {
-    text.clear();
-    append_event_text(text, e.text, scan, second_style, wrap_cfg, chinese_first, fresh_line,
+    // The event's text goes straight after the fields, not through a copy.
+    append_dialogue(out, e.start, e.end, style, {});
+    out.pop_back();
+    append_event_text(out, e.text, scan, second_style, wrap_cfg, chinese_first, fresh_line,
                       scratch);
-    append_dialogue(out, e.start, e.end, style, text);
+    out.push_back('\n');
     line_done(out);
   };
   // A subtitle waits for the next one, which may be its other half: files
