@@ -98,6 +98,7 @@ class App {
   Setting& bilingual_size_pct = settings[tmpl::index_of("bilingual_size_pct")];
   Setting& bilingual_color_hex = settings[tmpl::index_of("bilingual_color_hex")];
   Setting& bilingual_template_style = settings[tmpl::index_of("bilingual_template_style")];
+  Setting& bilingual_chinese_first = settings[tmpl::index_of("bilingual_chinese_first")];
   Setting& input_encoding = settings[tmpl::index_of("input_encoding")];
   Setting& keep_typesetting = settings[tmpl::index_of("keep_typesetting")];
   Setting& strip_inline_styles = settings[tmpl::index_of("strip_inline_styles")];

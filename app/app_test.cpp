@@ -52,6 +52,7 @@ TEST_F(AppTest, StartsWithEveryDefault) {
       {"bilingual_size_pct", "65"},
       {"bilingual_color_hex", ""},
       {"bilingual_template_style", ""},
+      {"bilingual_chinese_first", "1"},
       {"input_encoding", "自动检测"},
       {"keep_typesetting", "0"},
       {"strip_inline_styles", "0"},
@@ -83,14 +84,14 @@ TEST_F(AppTest, KindsOfTheSettings) {
   std::map<velmora::Kind, int> count;
   for (auto* s : app->all_settings()) ++count[s->kind()];
   EXPECT_EQ(13, count[velmora::Kind::Text]);
-  EXPECT_EQ(26, count[velmora::Kind::Integer]);
+  EXPECT_EQ(27, count[velmora::Kind::Integer]);
   EXPECT_EQ(8, count[velmora::Kind::Real]);
 }
 
-TEST_F(AppTest, ThePreviewWatchesExactlyThirtySixSettings) {
+TEST_F(AppTest, ThePreviewWatchesExactlyThirtySevenSettings) {
   std::set<velmora::Setting*> watched;
   for (auto* s : app->watched_settings()) watched.insert(s);
-  EXPECT_EQ(36u, watched.size());
+  EXPECT_EQ(37u, watched.size());
   for (auto* s : app->all_settings()) {
     SCOPED_TRACE(s->name());
     EXPECT_EQ(watched.count(s) ? 1u : 0u, s->watcher_count());

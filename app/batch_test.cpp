@@ -367,6 +367,28 @@ TEST_F(BatchTest, TheTypesettingChoicesOfTheTemplateAreaReachTheScripts) {
   EXPECT_NE(std::string::npos, tpl.find("\"keep_typesetting\":1,\"strip_inline_styles\":1")) << tpl;
 }
 
+// "中文在上" puts the Chinese line of an English-first subtitle on top;
+// unticked, the file's order stays, and the default template says so.
+TEST_F(BatchTest, TheChineseOnTopChoiceOrdersTheLinesOfEachSubtitle) {
+  const std::string srt = write("e.srt", "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\n你好\r\n");
+  choose({srt});
+  interp->call({".bilingual.enabled", "invoke"});
+  EXPECT_EQ("1", interp->call({".bilingual.chinese_first", "instate", "selected"}));
+  for (const auto& [chinese_first, text] :
+       {std::pair{1, "你好\\N{\\rDefault_2}Hello"}, {0, "{\\rDefault_2}Hello\\N{\\r}你好"}}) {
+    SCOPED_TRACE(chinese_first);
+    if (chinese_first == 0) interp->call({".bilingual.chinese_first", "invoke"});
+    EXPECT_EQ(chinese_first, app->bilingual_chinese_first.as_int());
+    app->convert_all();
+    app->wait_for_batch();
+    EXPECT_TRUE(out("e.ass").ends_with(",Default,,0,0,0,," + std::string(text) + "\n"))
+        << out("e.ass");
+    const std::string tpl = read("templates/default_style.ass");
+    EXPECT_EQ(chinese_first == 0, tpl.find("\"bilingual_chinese_first\":0") != std::string::npos)
+        << tpl;
+  }
+}
+
 // "嵌入字体（子集化）" puts the font into the output; the default
 // template remembers it.
 TEST_F(BatchTest, TheEmbedChoiceCarriesTheFontIntoTheOutput) {

@@ -80,7 +80,8 @@ std::string scene_document(const Scene& scene) {
   std::string doc = scene.job.header;
   std::string text = with_ass_breaks(scene.text);
   if (scene.job.second_style)
-    text = subtitle::bilingual_event_text(text, *scene.job.second_style, std::nullopt);
+    text = subtitle::bilingual_event_text(text, *scene.job.second_style, std::nullopt,
+                                          scene.job.chinese_first);
   subtitle::append_dialogue(doc, kStart, kEnd, scene.job.style_name, text);
   return doc;
 }

@@ -159,6 +159,7 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
                                              "句间间隔(秒)",
                                              "起始偏移(秒)",
                                              "每行约字数（CJK=1，ASCII≈0.5）",
+                                             "中文在上",
                                              "第二行字体",
                                              "字号比例(%)",
                                              "第二行颜色",

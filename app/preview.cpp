@@ -184,6 +184,7 @@ std::optional<std::array<long long, 4>> PreviewWindow::_measure_wrapped_bbox(
 std::optional<PreviewSecond> PreviewWindow::_preview_second_style() {
   if (at(tmpl::row("bilingual_enabled")).as_int() != 1) return std::nullopt;
   PreviewSecond second;
+  second.chinese_first = at(tmpl::row("bilingual_chinese_first")).as_int() != 0;
   if (at(tmpl::row("use_template")).as_int() != 1) {
     second.font_name = at(tmpl::row("bilingual_font")).text();
     second.font_size = subtitle::scaled_font_size(at(tmpl::row("font_size")).as_int(),

@@ -36,17 +36,38 @@ void layout_second_lines(const PreviewInput& in, const PreviewSecond& second, lo
     start = end + 1;
   }
   bool chinese = false, other = false;
-  std::vector<bool> is_second;
+  std::vector<subtitle::LineLanguage> langs;
   for (const std::string_view line : lines) {
     const subtitle::LineLanguage lang = subtitle::classify_line(line);
     chinese = chinese || lang == subtitle::LineLanguage::Chinese;
     other = other || lang == subtitle::LineLanguage::Second;
-    is_second.push_back(lang == subtitle::LineLanguage::Second);
+    langs.push_back(lang);
   }
   if (!chinese || !other) return;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (out.blocks.empty() || out.blocks.back().second != is_second[i])
-      out.blocks.push_back({std::string(lines[i]), is_second[i]});
+  // The lines in the order the events get them: a line of neither language
+  // stays with the line before it (the first ones with the first of a
+  // language).
+  std::vector<size_t> order;
+  if (second.chinese_first) {
+    std::vector<bool> chinese_side(lines.size());
+    bool side = *std::find_if(langs.begin(), langs.end(), [](subtitle::LineLanguage l) {
+      return l != subtitle::LineLanguage::Neither;
+    }) == subtitle::LineLanguage::Chinese;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (langs[i] != subtitle::LineLanguage::Neither)
+        side = langs[i] == subtitle::LineLanguage::Chinese;
+      chinese_side[i] = side;
+    }
+    for (const bool first : {true, false})
+      for (size_t i = 0; i < lines.size(); ++i)
+        if (chinese_side[i] == first) order.push_back(i);
+  } else {
+    for (size_t i = 0; i < lines.size(); ++i) order.push_back(i);
+  }
+  for (const size_t i : order) {
+    const bool is_second = langs[i] == subtitle::LineLanguage::Second;
+    if (out.blocks.empty() || out.blocks.back().second != is_second)
+      out.blocks.push_back({std::string(lines[i]), is_second});
     else
       out.blocks.back().text.append("\n").append(lines[i]);
   }

@@ -12,6 +12,8 @@ struct PreviewSecond {
   std::string font_name;  // blank: the first style's
   long long font_size = 0;
   std::string primary;  // empty: the first style's
+  /// The Chinese lines go first, as the events do.
+  bool chinese_first = true;
 };
 
 /// What the preview picture is made of: the drawing area and the settings,

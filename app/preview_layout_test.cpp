@@ -274,17 +274,29 @@ TEST(PreviewLayout, BilingualSampleInRunsOfOneStyle) {
   EXPECT_TRUE(layout_preview(in).blocks.empty());  // layout off
   in.second = velmora::PreviewSecond{" ", 28, ""};
   in.text = "Hello\\N你好\\N世界\\NWorld\\N!!";
+  // As in the event text: the Chinese lines on top, a line of neither
+  // language in the main style, beside the line before it.
   const PreviewLayout out = layout_preview(in);
-  // As in the event text: a line of neither language is in the main style.
-  ASSERT_EQ(4u, out.blocks.size());
-  EXPECT_EQ("Hello", out.blocks[0].text);
-  EXPECT_TRUE(out.blocks[0].second);
-  EXPECT_EQ("你好\n世界", out.blocks[1].text);
-  EXPECT_FALSE(out.blocks[1].second);
-  EXPECT_EQ("World", out.blocks[2].text);
-  EXPECT_TRUE(out.blocks[2].second);
-  EXPECT_EQ("!!", out.blocks[3].text);
-  EXPECT_FALSE(out.blocks[3].second);
+  ASSERT_EQ(3u, out.blocks.size());
+  EXPECT_EQ("你好\n世界", out.blocks[0].text);
+  EXPECT_FALSE(out.blocks[0].second);
+  EXPECT_EQ("Hello\nWorld", out.blocks[1].text);
+  EXPECT_TRUE(out.blocks[1].second);
+  EXPECT_EQ("!!", out.blocks[2].text);
+  EXPECT_FALSE(out.blocks[2].second);
+  // In the sample's order when asked.
+  in.second->chinese_first = false;
+  const PreviewLayout in_order = layout_preview(in);
+  ASSERT_EQ(4u, in_order.blocks.size());
+  EXPECT_EQ("Hello", in_order.blocks[0].text);
+  EXPECT_TRUE(in_order.blocks[0].second);
+  EXPECT_EQ("你好\n世界", in_order.blocks[1].text);
+  EXPECT_FALSE(in_order.blocks[1].second);
+  EXPECT_EQ("World", in_order.blocks[2].text);
+  EXPECT_TRUE(in_order.blocks[2].second);
+  EXPECT_EQ("!!", in_order.blocks[3].text);
+  EXPECT_FALSE(in_order.blocks[3].second);
+  in.second->chinese_first = true;
   // Blank font and colour: the first style's; the size scaled as the first's.
   EXPECT_EQ("Microsoft YaHei", out.second_font_family);
   EXPECT_EQ("#FFFFFF", out.second_fill);

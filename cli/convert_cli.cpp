@@ -67,8 +67,12 @@ constexpr const char* kHelp =
     "      --bilingual      in SRT subtitles that hold a Chinese line, give the\n"
     "                       lines of another language (English, Japanese, ...) a\n"
     "                       second style; same-time pairs of a Chinese and a\n"
-    "                       foreign subtitle become one event. Each --second-*\n"
-    "                       option turns it on too\n"
+    "                       foreign subtitle become one event, the Chinese lines\n"
+    "                       on top. A file whose lines hold kana (hangul) in\n"
+    "                       10 % or more of them is Japanese (Korean) and is not\n"
+    "                       split. Each --second-* option turns it on too\n"
+    "      --second-first   keep the lines of an event in the file's order instead\n"
+    "                       of putting the Chinese ones on top\n"
     "      --second-font NAME\n"
     "                       without -t: the second style's font (default: the\n"
     "                       first style's)\n"
@@ -150,6 +154,7 @@ struct Options {
   bool strip_inline_styles = false;
   bool embed_fonts = false;
   bool bilingual = false;
+  bool second_first = false;
   std::optional<std::string> second_font;
   std::optional<long long> second_size;
   std::optional<std::string> second_colour;
@@ -233,6 +238,9 @@ Options parse(const std::vector<std::string>& args) {
       o.jobs = static_cast<unsigned>(*n);
     } else if (name == "--bilingual") {
       o.bilingual = true;
+    } else if (name == "--second-first") {
+      o.second_first = true;
+      o.bilingual = true;
     } else if (name == "--second-font") {
       o.second_font = value();
       o.bilingual = true;
@@ -298,6 +306,7 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
   if (o.keep_typesetting) values.set(row("keep_typesetting"), 1LL);
   if (o.embed_fonts) values.set(row("embed_fonts"), 1LL);
   if (o.strip_inline_styles) values.set(row("strip_inline_styles"), 1LL);
+  if (o.second_first) values.set(row("bilingual_chinese_first"), 0LL);
   if (!o.encoding.empty())
     values.set(row("input_encoding"),
                o.encoding == "auto" ? std::string(tmpl::kAutomaticEncoding) : o.encoding);

@@ -114,7 +114,7 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   for (const char* option :
        {"--output", "--template", "--style", "--duration", "--gap", "--offset", "--wrap",
         "--no-wrap", "--jobs", "--quiet", "--in-place", "--version", "--bilingual", "--second-font",
-        "--second-size", "--second-colour", "--second-style"})
+        "--second-size", "--second-colour", "--second-style", "--second-first"})
     EXPECT_NE(std::string::npos, out.find(option)) << option;
 }
 
@@ -478,6 +478,35 @@ TEST_F(ConvertCli, BilingualLayoutInBothModes) {
   EXPECT_EQ(0, run({"-o", on_dir, "-t", named_tpl, "--bilingual", srt})) << err;
   EXPECT_EQ("我有个点子\\N{\\rDial_EN}OK, look, I think I have a plan here.",
             event_texts(read("on/bilingual-crlf.ass")).front());
+}
+
+// English-first subtitles get the Chinese line on top; --second-first keeps
+// the file's order and turns the layout on by itself, with -t too.
+TEST_F(ConvertCli, SecondFirstKeepsTheFilesOrder) {
+  const std::string srt = write("e.srt",
+                                "1\n00:00:01,000 --> 00:00:02,000\n<i>Let's go.\n我们走吧</i>\n\n"
+                                "2\n00:00:03,000 --> 00:00:04,000\nOK\n\n"
+                                "3\n00:00:03,000 --> 00:00:04,000\n好的\n");
+  const std::string tpl = write("t.ass", "[V4+ Styles]\nFormat: Name\nStyle: Zh\nStyle: En\n");
+  const struct {
+    std::vector<std::string> options;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{"--bilingual"},
+       {"{\\i1}我们走吧{\\i0}\\N{\\rDefault_2}{\\i1}Let's go.", "好的\\N{\\rDefault_2}OK"}},
+      {{"--second-first"},
+       {"{\\rDefault_2}{\\i1}Let's go.\\N{\\r\\i1}我们走吧{\\i0}", "{\\rDefault_2}OK\\N{\\r}好的"}},
+      {{"-t", tpl, "-s", "Zh", "--second-style", "En", "--second-first"},
+       {"{\\rEn}{\\i1}Let's go.\\N{\\r\\i1}我们走吧{\\i0}", "{\\rEn}OK\\N{\\r}好的"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    std::vector<std::string> args = {"-q", "-o", dir("out")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(srt);
+    EXPECT_EQ(0, run(args)) << err;
+    EXPECT_EQ(c.texts, event_texts(read("out/e.ass")));
+  }
 }
 
 TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {

@@ -259,7 +259,7 @@ size_t append_events(std::string& out, std::string_view extension, std::string_v
   if (extension == ".srt") {
     if (job.second_style)
       return subtitle::append_bilingual_srt_events(out, text, job.style_name, *job.second_style,
-                                                   job.wrap, line_done);
+                                                   job.wrap, job.chinese_first, line_done);
     // Entry by entry: a list of a long film's entries would take more
     // memory than the film's file.
     return subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {

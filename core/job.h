@@ -35,6 +35,8 @@ struct Job {
   /// Present only while the bilingual layout is on: the style of the
   /// second-language lines of SRT subtitles.
   std::optional<std::string> second_style;
+  /// With the bilingual layout: the Chinese lines of an event go first.
+  bool chinese_first = true;
   /// The PlayRes of the header; an ASS input that states another gets a
   /// warning. No check when absent.
   std::optional<subtitle::PlayRes> play_res;

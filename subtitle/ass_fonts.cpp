@@ -43,13 +43,20 @@ const FontRequest* FontUse::style_font(std::string_view name) {
 
 void FontUse::mark(const FontRequest& font, std::string_view text) {
   if (!last_font_ || !(font == *last_font_)) {
-    auto it = seen_.find(font);
-    if (it == seen_.end()) {
-      it = seen_.emplace(font, Seen()).first;
-      if (!wanted_ || wanted_(font)) it->second.resize(0x110000);
+    if (other_font_ && font == *other_font_) {
+      std::swap(last_font_, other_font_);
+      std::swap(last_seen_, other_seen_);
+    } else {
+      auto it = seen_.find(font);
+      if (it == seen_.end()) {
+        it = seen_.emplace(font, Seen()).first;
+        if (!wanted_ || wanted_(font)) it->second.resize(0x110000);
+      }
+      other_font_ = last_font_;
+      other_seen_ = last_seen_;
+      last_font_ = &it->first;
+      last_seen_ = &it->second;
     }
-    last_font_ = &it->first;
-    last_seen_ = &it->second;
   }
   Seen& chars = *last_seen_;
   if (chars.empty()) return;
@@ -97,6 +104,26 @@ void FontUse::add_event(std::string_view line) {
       from = escape + 2;
     }
   }
+  // Text whose blocks only change the style, as the bilingual layout writes
+  // it, in the fonts of its styles: the general reader costs the layout
+  // more than the rest of a conversion. At the first other block the
+  // general reader takes the whole text, marking again what was marked.
+  const FontRequest* base = style_font(event_style);
+  for (size_t at = 0;;) {
+    const size_t open = text.find('{', at);
+    const size_t close = open == std::string_view::npos ? open : text.find('}', open + 1);
+    if (open != std::string_view::npos) {
+      const std::string_view block = text.substr(open + 1, close - open - 1);
+      if (close == std::string_view::npos || !block.starts_with("\\r") ||
+          block.find_first_of("\\{(", 2) != std::string_view::npos)
+        break;
+    }
+    if (base) mark_plain(*base, text.substr(at, open - at));
+    if (open == std::string_view::npos) return;
+    const std::string_view name = trim(text.substr(open + 3, close - open - 3));
+    base = style_font(name.empty() ? event_style : name);
+    at = close + 1;
+  }
   {
     for_each_text_run(text, [&](const RunFont& run, std::string_view part) {
       const FontRequest* base = style_font(run.style.empty() ? event_style : run.style);
@@ -111,6 +138,26 @@ void FontUse::add_event(std::string_view line) {
       if (run.italic) font.italic = *run.italic;
       mark(font, part);
     });
+  }
+}
+
+void FontUse::mark_plain(const FontRequest& font, std::string_view text) {
+  // No empty runs: a font that draws nothing is no font used.
+  for (size_t from = 0;;) {
+    const size_t escape = text.find('\\', from);
+    if (escape == std::string_view::npos || escape + 1 == text.size()) {
+      if (from < text.size()) mark(font, text.substr(from));
+      return;
+    }
+    const char kind = text[escape + 1];
+    if (kind != 'N' && kind != 'n' && kind != 'h') {
+      mark(font, text.substr(from, escape + 1 - from));
+      from = escape + 1;
+      continue;
+    }
+    if (escape > from) mark(font, text.substr(from, escape - from));
+    if (kind == 'h') mark(font, "\u00A0");
+    from = escape + 2;
   }
 }
 

@@ -49,6 +49,9 @@ class FontUse {
   const FontRequest* style_font(std::string_view name);
   void add_event(std::string_view line);
   void mark(const FontRequest& font, std::string_view text);
+  // Text outside override blocks, where "\N" and "\n" draw nothing and "\h"
+  // a no-break space, as for_each_text_run hands it over: no empty runs.
+  void mark_plain(const FontRequest& font, std::string_view text);
   std::vector<StyleFont> styles_;
   Wanted wanted_;
   std::map<FontRequest, Seen> seen_;
@@ -57,6 +60,9 @@ class FontUse {
   const FontRequest* last_style_font_ = nullptr;
   const FontRequest* last_font_ = nullptr;
   Seen* last_seen_ = nullptr;
+  // The font before it: bilingual events switch between two.
+  const FontRequest* other_font_ = nullptr;
+  Seen* other_seen_ = nullptr;
 };
 
 /// The same for a whole document at once.

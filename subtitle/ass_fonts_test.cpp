@@ -35,5 +35,21 @@ TEST(AssFonts, EachRunIsDrawnInTheFontItsTagsSet) {
   EXPECT_EQ(expected, fonts);
 }
 
+// The bilingual layout's events switch styles with "\\r" blocks alone; a
+// block with more in it is read tag by tag.
+TEST(AssFonts, StyleChangesDrawInTheFontOfTheStyleTheyName) {
+  const auto fonts = used(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,你\\N{\\rTitle}ab\\hc\\N{\\r}好{\\r "
+      "Nobody }x\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\r}{\\rTitle}d{\\rTitle\\i1}e\n");
+  const std::map<FontRequest, std::u32string> expected = {
+      // A style that is none draws in Default's font.
+      {{"文泉驿微米黑", false, false}, U"x你好"},
+      {{"Noto Serif CJK SC", true, false}, U"abcd\u00A0"},
+      {{"Noto Serif CJK SC", true, true}, U"e"},
+  };
+  EXPECT_EQ(expected, fonts);
+}
+
 }  // namespace
 }  // namespace velmora::subtitle

@@ -27,24 +27,39 @@ LineLanguage classify_line(std::string_view line);
 /// second-language line starts with "{\rSECOND}" and the first other line
 /// after it with "{\r}", and each line is wrapped by itself, the blocks
 /// taking no room. Any other subtitle is wrapped as a whole, as always.
+/// With `chinese_first` the Chinese lines go first, the others after them
+/// in their order (a line of neither language stays with the line before
+/// it). The italics, bold, underline, strikeout, colour, font and size tags
+/// open where a "\r" block goes are written again inside it, and so are
+/// those open where a moved line stood.
 std::string bilingual_event_text(std::string_view text, std::string_view second_style,
-                                 const std::optional<WrapConfig>& wrap_cfg);
+                                 const std::optional<WrapConfig>& wrap_cfg,
+                                 bool chinese_first = true);
+
+/// Whether the layout splits the subtitles of an SRT text by language: the
+/// text holds a Chinese line and is no Japanese or Korean file. A file is
+/// Japanese when kana are in 10 % or more of its lines of text, Korean
+/// likewise by hangul; there, lines of kanji or hanja alone are of the
+/// file's language. Tags and override blocks are no text.
+bool splits_languages(std::string_view srt_text);
 
 /// The Dialogue lines of an SRT text in the bilingual layout, every event on
 /// `style`: two subtitles in a row with the same times, one Chinese and one
 /// in the second language, become one event, the Chinese text first; each
 /// event's text is made by bilingual_event_text. Repeats of a subtitle are
-/// left out before the pairs are made. Never throws, but for what
-/// wrapping throws.
+/// left out before the pairs are made. A text the layout does not split
+/// (splits_languages) gives what it gives without the layout. Never throws,
+/// but for what wrapping throws.
 std::string bilingual_srt_events(std::string_view srt_text, std::string_view style,
                                  std::string_view second_style,
-                                 const std::optional<WrapConfig>& wrap_cfg);
+                                 const std::optional<WrapConfig>& wrap_cfg,
+                                 bool chinese_first = true);
 /// The same appended to `out`, calling `line_done` with `out` after each
 /// Dialogue line (which may take the text out of it). Returns how many
 /// repeated subtitles were left out (as for_each_srt_entry does).
 size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
                                    std::string_view style, std::string_view second_style,
-                                   const std::optional<WrapConfig>& wrap_cfg,
+                                   const std::optional<WrapConfig>& wrap_cfg, bool chinese_first,
                                    const std::function<void(std::string&)>& line_done);
 
 /// A font size scaled by a percentage, rounded half up: 56 at 65 % is 36.

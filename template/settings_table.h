@@ -127,6 +127,7 @@ inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"bilingual_size_pct", Kind::Integer, "65", "字号比例(%)", true, "bilingual_size_pct", Range{30, 100, 5}, {}, false, true},
     {"bilingual_color_hex", Kind::Text, "", "第二行颜色", true, "bilingual_color_hex", {}, {}, false, true},
     {"bilingual_template_style", Kind::Text, "", "第二行样式", true, "bilingual_template_style", {}, {}, false, true},
+    {"bilingual_chinese_first", Kind::Integer, "1", "中文在上", true, "bilingual_chinese_first", {}, {}, false, true, "双语字幕", {}, nullptr, true},
     {"input_encoding", Kind::Text, kAutomaticEncoding, "输入编码", false, "input_encoding", {}, {}, false, false, {}, kInputEncodings, &is_input_encoding, true},
     {"keep_typesetting", Kind::Integer, "0", "保留特效与歌词样式（只统一对白）", false, "keep_typesetting", {}, {}, false, false, {}, {}, nullptr, true},
     {"strip_inline_styles", Kind::Integer, "0", "清除行内样式标签", false, "strip_inline_styles", {}, {}, false, false, {}, {}, nullptr, true},
