@@ -3,12 +3,10 @@
 #include <hb-ot.h>
 #include <hb.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
-#include "core/input_paths.h"
+#include "core/font_names.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora::core {
@@ -74,12 +72,10 @@ std::vector<char32_t> FontCatalog::missing(const FontFace& face, std::u32string_
     const std::lock_guard lock(mutex_);
     auto& slot = cmaps_[{face.path, face.index}];
     if (!slot) {
-      // Read through the program's paths: on Windows a UTF-8 name is no
-      // name the C library opens.
-      std::ifstream in(to_fs_path(face.path), std::ios::binary);
-      std::ostringstream bytes;
-      if (!(bytes << in.rdbuf())) throw std::runtime_error("无法读取字体文件 " + face.path);
-      const std::string data = std::move(bytes).str();
+      OpenFontFile file = open_font_file(face.path);
+      std::string data(static_cast<size_t>(file.size), '\0');
+      if (!file.stream.read(data.data(), file.size))
+        throw std::runtime_error("无法读取字体文件 " + face.path);
       hb_blob_t* blob = hb_blob_create(data.data(), static_cast<unsigned>(data.size()),
                                        HB_MEMORY_MODE_READONLY, nullptr, nullptr);
       hb_face_t* f = hb_face_create(blob, face.index);

@@ -34,20 +34,9 @@ constexpr hb_tag_t kOs2 = HB_TAG('O', 'S', '/', '2');
 /// HarfBuzz's own file reader, so that paths outside the ANSI code page open
 /// on Windows too.
 Blob read_font_file(const std::string& path) {
-  const std::filesystem::path fs_path(std::u8string(path.begin(), path.end()));
-  // Opening a named pipe waits for a writer that never comes, and a device
-  // reads without end: only a regular file can be a font.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fs_path, ec))
-    throw std::runtime_error("not a regular file: " + path);
-  std::ifstream file(fs_path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0) throw std::runtime_error("empty or unreadable file " + path);
-  auto bytes = std::make_unique<std::string>(static_cast<size_t>(size), '\0');
-  file.seekg(0);
-  if (!file.read(bytes->data(), size)) throw std::runtime_error("cannot read " + path);
+  OpenFontFile file = open_font_file(path);
+  auto bytes = std::make_unique<std::string>(static_cast<size_t>(file.size), '\0');
+  if (!file.stream.read(bytes->data(), file.size)) throw std::runtime_error("cannot read " + path);
   const auto length = static_cast<unsigned>(bytes->size());
   const char* data = bytes->data();
   Blob blob(hb_blob_create_or_fail(data, length, HB_MEMORY_MODE_READONLY, bytes.get(),
@@ -100,8 +89,8 @@ std::vector<std::string> family_names(hb_face_t* face) {
 }
 
 /// OS/2 fsType: "restricted licence embedding" (bit 1) forbids embedding
-/// unless a more permissive bit is set too, which then wins, as the
-/// OpenType specification says for fonts that set several.
+/// unless a more permissive bit is set too, which then wins: OpenType's
+/// rule for fonts that set several.
 bool embedding_restricted(hb_face_t* face) {
   const Blob table(hb_face_reference_table(face, kOs2));
   unsigned length = 0;

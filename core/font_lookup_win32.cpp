@@ -63,37 +63,26 @@ std::vector<fs::path> font_folders() {
   return folders;
 }
 
-// FreeType reads through a C++ stream, which opens wide paths, and only the
-// tables it needs: a CJK font is tens of megabytes and a fonts folder holds
-// hundreds.
-unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                          unsigned long count) {
-  auto* file = static_cast<std::ifstream*>(stream->descriptor.pointer);
-  file->clear();
-  file->seekg(static_cast<std::streamoff>(offset));
-  if (count == 0) return *file ? 0 : 1;  // a seek: zero means success
-  if (!*file) return 0;
-  file->read(reinterpret_cast<char*>(buffer), static_cast<std::streamsize>(count));
-  return static_cast<unsigned long>(file->gcount());
-}
-
 /// The faces of one file, with their number in the file; none when it is no
 /// TrueType or OpenType font (bitmap .fon files are neither embedded nor
 /// taken by the renderer).
 void read_faces(FT_Library library, const fs::path& path, std::vector<InstalledFace>& out) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0) return;
   const std::u8string u8 = path.u8string();
   const std::string utf8(u8.begin(), u8.end());
+  // FreeType reads only the tables it needs: a CJK font is tens of
+  // megabytes and a fonts folder holds hundreds.
+  OpenFontFile file;
+  try {
+    file = open_font_file(utf8);
+  } catch (const std::exception&) {
+    return;
+  }
   FT_Long faces = 1;
   for (FT_Long index = 0; index < faces; ++index) {
     FT_StreamRec stream{};
-    stream.size = static_cast<unsigned long>(size);
-    stream.descriptor.pointer = &file;
-    stream.read = read_stream;
+    stream.size = static_cast<unsigned long>(file.size);
+    stream.descriptor.pointer = &file.stream;
+    stream.read = read_font_stream;
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &stream;

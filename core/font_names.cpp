@@ -64,10 +64,24 @@ const char* east_asian_windows_encoding(int encoding_id) {
   }
 }
 
-// FreeType reads through a C++ stream rather than opening the path itself, so
-// that paths outside the ANSI code page open on Windows too.
-unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                          unsigned long count) {
+}  // namespace
+
+OpenFontFile open_font_file(const std::string& path) {
+  const std::filesystem::path fs_path(std::u8string(path.begin(), path.end()));
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fs_path, ec))
+    throw std::runtime_error("not a regular file: " + path);
+  OpenFontFile file{std::ifstream(fs_path, std::ios::binary)};
+  if (!file.stream) throw std::runtime_error("cannot open " + path);
+  file.stream.seekg(0, std::ios::end);
+  file.size = file.stream.tellg();
+  if (file.size <= 0) throw std::runtime_error("empty or unreadable file " + path);
+  file.stream.seekg(0);
+  return file;
+}
+
+unsigned long read_font_stream(FT_StreamRec_* stream, unsigned long offset, unsigned char* buffer,
+                               unsigned long count) {
   auto* file = static_cast<std::ifstream*>(stream->descriptor.pointer);
   file->clear();
   file->seekg(static_cast<std::streamoff>(offset));
@@ -77,20 +91,8 @@ unsigned long read_stream(FT_Stream stream, unsigned long offset, unsigned char*
   return static_cast<unsigned long>(file->gcount());
 }
 
-}  // namespace
-
 std::vector<FontNameRecord> read_font_names(const std::string& path) {
-  const std::filesystem::path fs_path(std::u8string(path.begin(), path.end()));
-  // Opening a named pipe waits for a writer that never comes, and a device
-  // reads without end: only a regular file can be a font.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fs_path, ec))
-    throw std::runtime_error("not a regular file: " + path);
-  std::ifstream file(fs_path, std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0) throw std::runtime_error("empty or unreadable file " + path);
+  OpenFontFile file = open_font_file(path);
 
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType did not start");
@@ -98,9 +100,9 @@ std::vector<FontNameRecord> read_font_names(const std::string& path) {
                                                                              FT_Done_FreeType);
 
   FT_StreamRec stream{};
-  stream.size = static_cast<unsigned long>(size);
-  stream.descriptor.pointer = &file;
-  stream.read = read_stream;
+  stream.size = static_cast<unsigned long>(file.size);
+  stream.descriptor.pointer = &file.stream;
+  stream.read = read_font_stream;
   FT_Open_Args args{};
   args.flags = FT_OPEN_STREAM;
   args.stream = &stream;

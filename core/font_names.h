@@ -1,9 +1,12 @@
 #pragma once
 
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+struct FT_StreamRec_;
 
 namespace velmora {
 
@@ -20,6 +23,25 @@ struct FontNameRecord {
 /// its first font) in the order in which the table stores them. Throws when
 /// the file cannot be opened or read as a font.
 using FontNameReader = std::vector<FontNameRecord> (*)(const std::string& path);
+
+/// A font file opened through a C++ stream, so that paths outside the ANSI
+/// code page open on Windows too, and its size.
+struct OpenFontFile {
+  std::ifstream stream;
+  std::streamoff size = 0;
+};
+
+/// Opens a font file. Only a regular file can be one: opening a named pipe
+/// waits for a writer that never comes, and a device reads without end.
+/// Throws std::runtime_error naming the path when it is no regular,
+/// readable, non-empty file.
+OpenFontFile open_font_file(const std::string& path);
+
+/// FreeType's read function for an FT_StreamRec whose descriptor.pointer is
+/// the std::ifstream of an OpenFontFile: FreeType then reads only the
+/// tables it needs.
+unsigned long read_font_stream(FT_StreamRec_* stream, unsigned long offset, unsigned char* buffer,
+                               unsigned long count);
 
 /// The program's FontNameReader, through FreeType.
 std::vector<FontNameRecord> read_font_names(const std::string& path);

@@ -21,7 +21,6 @@ struct Resample {
   bool scale_borders = false;
   /// The two ratios differ by more than 1 %: a 4:3 script in a 16:9 frame.
   bool aspect_differs() const;
-  bool identity() const { return rx == 1.0 && ry == 1.0; }
 };
 
 /// What the override tags of an event's text do, as far as restyling cares.
