@@ -103,6 +103,7 @@ class App {
   Setting& keep_typesetting = settings[tmpl::index_of("keep_typesetting")];
   Setting& strip_inline_styles = settings[tmpl::index_of("strip_inline_styles")];
   Setting& embed_fonts = settings[tmpl::index_of("embed_fonts")];
+  Setting& bilingual_pair_files = settings[tmpl::index_of("bilingual_pair_files")];
   Setting& use_template = settings[tmpl::index_of("use_template")];
   Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
   Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];

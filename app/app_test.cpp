@@ -57,6 +57,7 @@ TEST_F(AppTest, StartsWithEveryDefault) {
       {"keep_typesetting", "0"},
       {"strip_inline_styles", "0"},
       {"embed_fonts", "0"},
+      {"bilingual_pair_files", "0"},
       {"use_template", "0"},
       {"template_style_name", ""},
       {"auto_save_default", "1"},
@@ -84,7 +85,7 @@ TEST_F(AppTest, KindsOfTheSettings) {
   std::map<velmora::Kind, int> count;
   for (auto* s : app->all_settings()) ++count[s->kind()];
   EXPECT_EQ(13, count[velmora::Kind::Text]);
-  EXPECT_EQ(27, count[velmora::Kind::Integer]);
+  EXPECT_EQ(28, count[velmora::Kind::Integer]);
   EXPECT_EQ(8, count[velmora::Kind::Real]);
 }
 

@@ -72,7 +72,17 @@ constexpr const char* kHelp =
     "                       10 % or more of them is Japanese (Korean) and is not\n"
     "                       split. Each --second-* option turns it on too\n"
     "      --second-first   keep the lines of an event in the file's order instead\n"
-    "                       of putting the Chinese ones on top\n"
+    "                       of putting the Chinese ones on top (merged files:\n"
+    "                       the other language on top)\n"
+    "      --pair           merge a Chinese SRT file and one in another language\n"
+    "                       whose names differ only by a language tag (E01.chs.srt\n"
+    "                       and E01.eng.srt; tags chs cht sc tc zh zh-Hans zh-Hant\n"
+    "                       zh-CN zh-TW chi cn / en eng ja jp jpn ko kor after\n"
+    "                       \".\", \"_\", \"-\", a blank or in brackets) into one\n"
+    "                       output named by what they share (E01.ass): cues that\n"
+    "                       overlap by half of the shorter one or more become one\n"
+    "                       event at the Chinese times, the others stay events of\n"
+    "                       their own. Turns the bilingual layout on\n"
     "      --second-font NAME\n"
     "                       without -t: the second style's font (default: the\n"
     "                       first style's)\n"
@@ -119,7 +129,8 @@ constexpr const char* kHelp =
     "Each file's lines are printed as soon as it and every file before it are\n"
     "done, in input order: [完成] lines, what was done besides ([缩放] an .ass\n"
     "input drawn at another resolution, converted to the output's; [保留] the\n"
-    "styles --keep-typesetting kept) and the summary on standard output,\n"
+    "styles --keep-typesetting kept; [双语] what merging two files paired) and\n"
+    "the summary on standard output,\n"
     "[警告], [字体] and [失败] lines on standard error: [字体] says once a run\n"
     "which fonts of the outputs this machine has not installed (a player\n"
     "without them draws another font) or may not embed.\n"
@@ -155,6 +166,7 @@ struct Options {
   bool embed_fonts = false;
   bool bilingual = false;
   bool second_first = false;
+  bool pair = false;
   std::optional<std::string> second_font;
   std::optional<long long> second_size;
   std::optional<std::string> second_colour;
@@ -238,6 +250,9 @@ Options parse(const std::vector<std::string>& args) {
       o.jobs = static_cast<unsigned>(*n);
     } else if (name == "--bilingual") {
       o.bilingual = true;
+    } else if (name == "--pair") {
+      o.pair = true;
+      o.bilingual = true;
     } else if (name == "--second-first") {
       o.second_first = true;
       o.bilingual = true;
@@ -307,6 +322,7 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
   if (o.embed_fonts) values.set(row("embed_fonts"), 1LL);
   if (o.strip_inline_styles) values.set(row("strip_inline_styles"), 1LL);
   if (o.second_first) values.set(row("bilingual_chinese_first"), 0LL);
+  if (o.pair) values.set(row("bilingual_pair_files"), 1LL);
   if (!o.encoding.empty())
     values.set(row("input_encoding"),
                o.encoding == "auto" ? std::string(tmpl::kAutomaticEncoding) : o.encoding);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/files.h"
+#include "core/input_pairs.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
@@ -66,7 +67,8 @@ std::string output_path_for(std::string_view in_path, std::string_view output_di
 
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir, PathStyle style,
-                                        const FileKey& key, std::span<const std::string> kept) {
+                                        const FileKey& key, std::span<const std::string> kept,
+                                        std::span<const std::string> partners) {
   const FileKey lexical = [style](std::string_view path) { return duplicate_key(path, style); };
   const FileKey& key_of = key ? key : lexical;
   std::vector<PlannedOutput> plan(inputs.size());
@@ -81,11 +83,20 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
   std::unordered_map<std::string, size_t> taken;
   for (size_t k = 0; k < kept.size(); ++k) taken.try_emplace(key_of(kept[k]), inputs.size() + k);
   for (size_t i = 0; i < inputs.size(); ++i) {
-    plan[i].path = output_path_for(inputs[i], output_dir, style);
+    const bool paired = i < partners.size() && !partners[i].empty();
+    std::optional<LanguageTag> tag;
+    if (paired) {
+      plan[i].partner = partners[i];
+      tag = language_tag(inputs[i], style);
+    }
+    // A pair is named by what its two names share: "E01.chs.srt" and
+    // "E01.eng.srt" become "E01.ass".
+    plan[i].path = output_path_for(tag ? tag->untagged : inputs[i], output_dir, style);
     own_keys[i] = key_of(plan[i].path);
     const std::string input_key = key_of(inputs[i]);
     plan[i].is_input = own_keys[i] == input_key;
     taken.try_emplace(input_key, i);
+    if (paired) taken.try_emplace(key_of(partners[i]), i);
   }
   for (size_t i = 0; i < inputs.size(); ++i) taken.try_emplace(own_keys[i], i);
   std::unordered_set<std::string> given;
@@ -390,6 +401,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
   FileResult result;
   result.in_path = in_path;
   result.out_path = out.path;
+  result.partner = out.partner;
   if (out.is_input && job.own_input == Job::OwnInput::Refuse) {
     result.failure = FileResult::Failure::WouldReplaceInput;
     return result;
@@ -403,15 +415,31 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     // The whole input is read before the output is touched: an ASS input in
     // the output folder may be the file it is replaced by.
     read_file(to_fs_path(in_path), work.input);
+    // What decoding a file gave up or was unsure of is said of that file.
+    const auto check_decoding = [&](const subtitle::TextView& text, const std::string& file) {
+      if (text.dropped_bytes)
+        result.warnings.push_back(
+            {.kind = Warning::BytesDropped, .dropped_bytes = text.dropped_bytes, .file = file});
+      if (text.unsure && job.encoding.empty())
+        result.warnings.push_back({.kind = Warning::EncodingUnsure,
+                                   .encoding = text.encoding,
+                                   .stray_bytes = text.stray_bytes,
+                                   .stray_encoding = text.stray_encoding,
+                                   .file = file});
+    };
     const subtitle::TextView text = subtitle::decode_view(work.input.view(), job.encoding);
-    if (text.dropped_bytes)
-      result.warnings.push_back(
-          {.kind = Warning::BytesDropped, .dropped_bytes = text.dropped_bytes});
-    if (text.unsure && job.encoding.empty())
-      result.warnings.push_back({.kind = Warning::EncodingUnsure,
-                                 .encoding = text.encoding,
-                                 .stray_bytes = text.stray_bytes,
-                                 .stray_encoding = text.stray_encoding});
+    check_decoding(text, {});
+    std::optional<subtitle::TextView> partner_text;
+    if (!out.partner.empty()) {
+      try {
+        read_file(to_fs_path(out.partner), work.partner);
+      } catch (const std::exception& e) {
+        // The line names the Chinese file; say which one could not be read.
+        throw std::runtime_error(path_for_log(out.partner) + "：" + reason(e));
+      }
+      partner_text.emplace(subtitle::decode_view(work.partner.view(), job.encoding));
+      check_decoding(*partner_text, out.partner);
+    }
     const std::string extension = extension_of(in_path);
 
     ReplacingFile file(to_fs_path(result.out_path));
@@ -457,6 +485,24 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
         result.resampled =
             FileResult::Resampled{plan.from, plan.to, plan.resample->aspect_differs()};
       result.kept_styles = plan.kept;
+    } else if (partner_text) {
+      chunk.append(job.header);
+      if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
+      const subtitle::PairCounts counts = subtitle::append_paired_srt_events(
+          chunk, text.text, partner_text->text, job.style_name,
+          job.second_style.value_or(job.style_name), job.wrap, job.chinese_first, line_done);
+      const std::optional<LanguageTag> tag = language_tag(out.partner);
+      result.merged = FileResult::Merged{tag ? tag->language : "", counts};
+      repeats = counts.chinese_repeats;
+      if (counts.other_repeats)
+        result.warnings.push_back({.kind = Warning::DuplicatesDropped,
+                                   .dropped_duplicates = counts.other_repeats,
+                                   .file = out.partner});
+      // Files of two cuts of a video share few times: the merge is then no
+      // use, and the user should hear of it.
+      if (counts.paired_percent() < 80)
+        result.warnings.push_back(
+            {.kind = Warning::FewPairs, .paired_percent = counts.paired_percent()});
     } else {
       chunk.append(job.header);
       if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));

@@ -14,6 +14,7 @@
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_restyle.h"
 #include "subtitle/ass_writer.h"
+#include "subtitle/cue_pairs.h"
 #include "subtitle/wrap.h"
 #include "template/settings_table.h"
 
@@ -37,6 +38,8 @@ struct FileWarning {
     DuplicatesDropped,
     /// A font the output draws in has no glyph for some of its characters.
     MissingGlyphs,
+    /// Few cues of two merged files found a partner in the other.
+    FewPairs,
   };
   Kind kind{};
   /// OutputRenamed: the input the name was kept for, and that name;
@@ -54,6 +57,11 @@ struct FileWarning {
   std::string encoding{};
   size_t stray_bytes = 0;
   std::string stray_encoding{};
+  /// FewPairs: the share of cues that found a partner, in per cent.
+  int paired_percent = 0;
+  /// The input the warning is about, when not the result's own (the other
+  /// file of a merged pair).
+  std::string file{};
   bool operator==(const FileWarning&) const = default;
 };
 
@@ -94,6 +102,17 @@ struct FileResult {
   std::vector<std::string> fonts_not_installed;
   /// Fonts whose licence forbids embedding: they are not in the output.
   std::vector<std::string> fonts_not_embeddable;
+  /// The other language's file of two merged into this output (in_path is
+  /// the Chinese one); empty for an input alone.
+  std::string partner;
+  /// What merging the two found, and the other's language as the log says
+  /// it.
+  struct Merged {
+    std::string language;
+    subtitle::PairCounts counts;
+    bool operator==(const Merged&) const = default;
+  };
+  std::optional<Merged> merged;
   bool ok() const { return state == State::Converted; }
 };
 
@@ -113,6 +132,9 @@ struct PlannedOutput {
   bool kept_file = false;
   /// The output is the input file itself.
   bool is_input = false;
+  /// The other language's file, merged with the input into this output;
+  /// empty for an input alone.
+  std::string partner;
   /// Nothing stood at `path` when the batch was planned: it is written
   /// without a look at what stands there.
   bool known_new = false;
@@ -130,11 +152,14 @@ using FileKey = std::function<std::string(std::string_view path)>;
 /// yet, so that a repeated batch gets the same names. The `kept` files
 /// (a template) are never an output, not even one's own: an input whose
 /// name is one of them is renamed too. Files are told apart by `key`, by
-/// default duplicate_key in `style`.
+/// default duplicate_key in `style`. An input with a partner (pair_inputs)
+/// is named as the two files' shared name, and its partner is an input no
+/// output replaces either.
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir,
                                         PathStyle style = kNativePathStyle, const FileKey& key = {},
-                                        std::span<const std::string> kept = {});
+                                        std::span<const std::string> kept = {},
+                                        std::span<const std::string> partners = {});
 
 /// Keys of the files paths name on this machine: links, "." and ".."
 /// resolved, letter case folded where file names ignore it. Each folder is
@@ -174,6 +199,7 @@ std::string font_section(const subtitle::FontUse& use, const Job& job, FileResul
 /// Memory that one worker of a batch reuses from one file to the next.
 struct Workspace {
   ByteBuffer input;
+  ByteBuffer partner;  // the other file of a merged pair
   std::string output;  // the next chunk of the output file
 };
 

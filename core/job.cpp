@@ -58,6 +58,7 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
       subtitle::PlayRes{values.integer(row("playresx")), values.integer(row("playresy"))};
   job.encoding = tmpl::forced_encoding(values);
   job.chinese_first = values.integer(row("bilingual_chinese_first")) != 0;
+  job.pair_files = job.second_style && values.integer(row("bilingual_pair_files")) != 0;
   job.keep_typesetting = values.integer(row("keep_typesetting")) != 0;
   job.strip_inline_styles = values.integer(row("strip_inline_styles")) != 0;
   job.embed_fonts = values.integer(row("embed_fonts")) != 0;

@@ -37,6 +37,10 @@ struct Job {
   std::optional<std::string> second_style;
   /// With the bilingual layout: the Chinese lines of an event go first.
   bool chinese_first = true;
+  /// With the bilingual layout: a Chinese SRT file and one in another
+  /// language whose names differ only by a language tag are merged by time
+  /// into one output (pair_inputs).
+  bool pair_files = false;
   /// The PlayRes of the header; an ASS input that states another gets a
   /// warning. No check when absent.
   std::optional<subtitle::PlayRes> play_res;

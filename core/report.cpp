@@ -45,10 +45,36 @@ std::string kept_styles_line(const FileResult& result) {
   return "[保留] 特效与歌词保留原样式 " + names + "：" + path_for_log(result.in_path);
 }
 
+// The inputs of a result: "A + B" for two merged files.
+std::string inputs_text(const FileResult& result) {
+  std::string in = path_for_log(result.in_path);
+  if (!result.partner.empty()) in += " + " + path_for_log(result.partner);
+  return in;
+}
+
+std::string merged_line(const FileResult& result) {
+  const FileResult::Merged& m = *result.merged;
+  const subtitle::PairCounts& c = m.counts;
+  const std::string other = m.language.empty() ? "另一语言" : m.language;
+  std::string line = "[双语] 已按时间合并 " + inputs_text(result) + "：配对 " +
+                     std::to_string(c.pairs) + " 组，中文单独 " + std::to_string(c.chinese_alone) +
+                     " 条，" + other + "单独 " + std::to_string(c.other_alone) + " 条";
+  if (c.median_start_difference_cs) {
+    // Signed: a later other file shows as "+".
+    const long long d = *c.median_start_difference_cs;
+    const long long a = d < 0 ? -d : d;
+    std::string cs = std::to_string(a % 100);
+    if (cs.size() < 2) cs.insert(0, "0");
+    line += "，开始时间相差中位数 " + std::string(d < 0 ? "-" : "+") + std::to_string(a / 100) +
+            "." + cs + " 秒";
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string warning_text(const FileResult& result, const FileWarning& warning) {
-  const std::string in = path_for_log(result.in_path);
+  const std::string in = path_for_log(warning.file.empty() ? result.in_path : warning.file);
   switch (warning.kind) {
     case FileWarning::Kind::OutputRenamed:
       return "输出名与同批的 " + path_for_log(warning.kept_for) + " 相同，未覆盖 " +
@@ -80,6 +106,9 @@ std::string warning_text(const FileResult& result, const FileWarning& warning) {
       return "字体「" + warning.family + "」缺少 " + std::to_string(warning.missing.size()) +
              " 个字符：" + listed + "（播放器将用其他字体显示）：" + in;
     }
+    case FileWarning::Kind::FewPairs:
+      return "只有 " + std::to_string(warning.paired_percent) +
+             "% 的字幕在另一文件中找到同时的字幕，两个文件可能不是同一版本：" + inputs_text(result);
     case FileWarning::Kind::DuplicatesDropped:
       return "删除了 " + std::to_string(warning.dropped_duplicates) +
              " 条重复字幕（时间与文字完全相同）：" + in;
@@ -95,7 +124,7 @@ std::vector<ReportLine> report_lines(const FileResult& result) {
 std::vector<ReportLine> report_lines(const FileResult& result, ReportMemory& once) {
   // Names with line breaks or bytes that are not UTF-8 stay one readable
   // line (and cross into Tcl as valid UTF-8).
-  const std::string in = path_for_log(result.in_path);
+  const std::string in = inputs_text(result);
   std::vector<ReportLine> lines;
   switch (result.state) {
     case FileResult::State::NotConverted:
@@ -120,12 +149,13 @@ std::vector<ReportLine> report_lines(const FileResult& result, ReportMemory& onc
   if (result.resampled) lines.push_back({ReportLine::Kind::Note, resampled_line(result)});
   if (!result.kept_styles.empty())
     lines.push_back({ReportLine::Kind::Note, kept_styles_line(result)});
+  if (result.merged) lines.push_back({ReportLine::Kind::Note, merged_line(result)});
   for (const FileWarning& warning : result.warnings)
     lines.push_back({ReportLine::Kind::Warning, "[警告] " + warning_text(result, warning)});
   if (result.empty_events)
     lines.push_back({ReportLine::Kind::Warning, "[警告] 内容为空或未找到有效 Events：" + in});
-  lines.push_back(
-      {ReportLine::Kind::Done, "[完成] " + in + " -> " + path_for_log(result.out_path)});
+  lines.push_back({ReportLine::Kind::Done,
+                   "[完成] " + inputs_text(result) + " -> " + path_for_log(result.out_path)});
   return lines;
 }
 

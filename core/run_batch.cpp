@@ -9,10 +9,22 @@
 
 namespace velmora::core {
 
-void run_batch(std::span<const std::string> inputs, std::string_view output_dir, const Job& job,
+PairedInputs batch_inputs(std::span<const std::string> inputs, const Job& job) {
+  if (job.pair_files) return pair_inputs(inputs);
+  return {std::vector<std::string>(inputs.begin(), inputs.end()),
+          std::vector<std::string>(inputs.size())};
+}
+
+void run_batch(std::span<const std::string> given, std::string_view output_dir, const Job& job,
                unsigned workers, const ResultSink& on_result, std::stop_token stop) {
+  // Paired or not, from here on an input is what makes one output.
+  std::optional<PairedInputs> paired;
+  if (job.pair_files) paired = pair_inputs(given);
+  const std::span<const std::string> inputs = paired ? paired->inputs : given;
+  const std::span<const std::string> partners =
+      paired ? std::span<const std::string>(paired->partners) : std::span<const std::string>();
   std::vector<PlannedOutput> outputs =
-      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files);
+      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files, partners);
   mark_new_outputs(outputs);
 
   const size_t n = inputs.size();
@@ -36,6 +48,7 @@ void run_batch(std::span<const std::string> inputs, std::string_view output_dir,
       if (stop.stop_requested()) {
         result.in_path = inputs[i];
         result.out_path = outputs[i].path;
+        result.partner = outputs[i].partner;
         result.state = FileResult::State::NotConverted;
       } else {
         result = convert_file(inputs[i], outputs[i], job, work);

@@ -7,14 +7,21 @@
 #include <string_view>
 
 #include "core/batch.h"
+#include "core/input_pairs.h"
 
 namespace velmora::core {
+
+/// The inputs of a batch as it converts them: one each, or with the job's
+/// pair_files two files of one video as one, the Chinese file with its
+/// partner (pair_inputs).
+PairedInputs batch_inputs(std::span<const std::string> inputs, const Job& job);
 
 /// Receives the result of each input of a batch.
 using ResultSink = std::function<void(const FileResult&)>;
 
-/// Converts every input into `output_dir` on `workers` threads (the calling
-/// thread is one of them), planning the outputs first (plan_outputs with
+/// Converts every input (batch_inputs: a pair is one) into `output_dir` on
+/// `workers` threads (the calling thread is one of them), planning the
+/// outputs first (plan_outputs with
 /// this machine's file keys and the job's kept files, then
 /// mark_new_outputs). Each result goes to
 /// `on_result` in input order as soon as it and every one before it are

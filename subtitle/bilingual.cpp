@@ -547,6 +547,31 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
   return repeats;
 }
 
+void append_paired_event_text(std::string& out, std::string_view chinese, std::string_view other,
+                              std::string_view second_style,
+                              const std::optional<WrapConfig>& wrap_cfg, bool chinese_first) {
+  const std::string_view top = chinese_first ? chinese : other;
+  const std::string_view bottom = chinese_first ? other : chinese;
+  std::string text;
+  text.reserve(top.size() + kBreak.size() + bottom.size());
+  text.append(top).append(kBreak).append(bottom);
+  // The languages are the files', not the lines': a name in Latin letters
+  // in the Chinese file is no English line.
+  Scan scan;
+  size_t top_lines = 0;
+  for_each_line_traits<false>(text, [&](size_t start, size_t end, uint8_t traits) {
+    scan.braces = scan.braces || (traits & kBrace);
+    const bool in_top = start < top.size() + kBreak.size();
+    top_lines += in_top ? 1 : 0;
+    const bool chinese_line = in_top == chinese_first;
+    scan.lines.push_back(
+        {start, end - start, chinese_line ? LineLanguage::Chinese : LineLanguage::Second});
+  });
+  scan.chinese = scan.second = true;
+  Scratch scratch;
+  append_event_text(out, text, scan, second_style, wrap_cfg, false, top_lines, scratch);
+}
+
 LineLanguage classify_line(std::string_view line) {
   uint8_t all = 0;
   for_each_line_traits<false>(line, [&](size_t, size_t, uint8_t traits) { all |= traits; });

@@ -36,6 +36,15 @@ std::string bilingual_event_text(std::string_view text, std::string_view second_
                                  const std::optional<WrapConfig>& wrap_cfg,
                                  bool chinese_first = true);
 
+/// The same for a Chinese text and a text in another language shown
+/// together (the cues of two files of one video), appended to `out`: every
+/// line is of its text's language, whatever it holds, and the other text
+/// goes first unless `chinese_first`. Tags open in one text are not carried
+/// into the other.
+void append_paired_event_text(std::string& out, std::string_view chinese, std::string_view other,
+                              std::string_view second_style,
+                              const std::optional<WrapConfig>& wrap_cfg, bool chinese_first);
+
 /// Whether the layout splits the subtitles of an SRT text by language: the
 /// text holds a Chinese line and is no Japanese or Korean file. A file is
 /// Japanese when kana are in 10 % or more of its lines of text, Korean

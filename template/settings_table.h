@@ -132,6 +132,7 @@ inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"keep_typesetting", Kind::Integer, "0", "保留特效与歌词样式（只统一对白）", false, "keep_typesetting", {}, {}, false, false, {}, {}, nullptr, true},
     {"strip_inline_styles", Kind::Integer, "0", "清除行内样式标签", false, "strip_inline_styles", {}, {}, false, false, {}, {}, nullptr, true},
     {"embed_fonts", Kind::Integer, "0", "嵌入字体（子集化）", false, "embed_fonts", {}, {}, false, false, {}, {}, nullptr, true},
+    {"bilingual_pair_files", Kind::Integer, "0", "合并同名的双语文件", false, "bilingual_pair_files", {}, {}, false, true, "双语字幕", {}, nullptr, true},
     {"use_template", Kind::Integer, "0", "使用 ASS 模板样式（忽略左侧自定义样式）", true},
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},
