@@ -389,6 +389,39 @@ TEST_F(BatchTest, TheChineseOnTopChoiceOrdersTheLinesOfEachSubtitle) {
   }
 }
 
+// "合并同名的双语文件" merges the two files of one episode into one output,
+// the bar counting outputs; the log says what paired.
+TEST_F(BatchTest, ThePairChoiceMergesTwoFilesOfOneEpisode) {
+  const std::string zh = write("in/E01.chs.srt", "1\n00:00:01,000 --> 00:00:03,000\n我们走吧\n");
+  const std::string en = write("in/E01.eng.srt", "1\n00:00:01,200 --> 00:00:03,000\nLet's go.\n");
+  const std::string other = write("in/E02.srt", "1\n00:00:01,000 --> 00:00:02,000\n好\n");
+  choose({en, zh, other});
+  interp->call({".bilingual.enabled", "invoke"});
+  interp->call({".bilingual.pair_files", "invoke"});
+  EXPECT_EQ(1, app->bilingual_pair_files.as_int());
+  app->convert_all();
+  app->wait_for_batch();
+  EXPECT_TRUE(out("E01.ass").ends_with(",Default,,0,0,0,,我们走吧\\N{\\rDefault_2}Let's go.\n"))
+      << out("E01.ass");
+  EXPECT_FALSE(fs::exists(fs::current_path() / "out" / "E01.chs.ass"));
+  EXPECT_EQ("已完成 2 / 2", interp->call({".ops.progress.text", "cget", "-text"}));
+  EXPECT_NE(
+      std::string::npos,
+      log_text().find("[双语] 已按时间合并 " + zh + " + " + en +
+                      "：配对 1 组，中文单独 0 条，英文单独 0 条，开始时间相差中位数 +0.20 秒\n"
+                      "[完成] " +
+                      zh + " + " + en + " -> "))
+      << log_text();
+  EXPECT_NE(std::string::npos,
+            read("templates/default_style.ass").find("\"bilingual_pair_files\":1"));
+  // With the layout off, the choice asks for nothing: two outputs.
+  interp->call({".bilingual.enabled", "invoke"});
+  app->convert_all();
+  app->wait_for_batch();
+  EXPECT_TRUE(fs::exists(fs::current_path() / "out" / "E01.chs.ass"));
+  EXPECT_TRUE(fs::exists(fs::current_path() / "out" / "E01.eng.ass"));
+}
+
 // "嵌入字体（子集化）" puts the font into the output; the default
 // template remembers it.
 TEST_F(BatchTest, TheEmbedChoiceCarriesTheFontIntoTheOutput) {

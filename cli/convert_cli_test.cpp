@@ -509,6 +509,63 @@ TEST_F(ConvertCli, SecondFirstKeepsTheFilesOrder) {
   }
 }
 
+// Two files of one episode become one output named by what their names
+// share; files of another cut convert all the same, with a warning.
+TEST_F(ConvertCli, PairMergesTwoFilesOfOneVideo) {
+  // The Chinese file in GB18030, the English one in UTF-8: each is decoded
+  // by itself.
+  write("v/E01.chs.srt",
+        "1\r\n00:00:01,000 --> 00:00:03,000\r\n\xce\xd2\xc3\xc7\xd7\xdf\xb0\xc9\r\n\r\n"
+        "2\r\n00:00:05,000 --> 00:00:06,000\r\n\xba\xc3\r\n");
+  write("v/E01.eng.srt",
+        "1\n00:00:01,300 --> 00:00:03,200\nLet's go.\n\n2\n00:00:05,100 --> 00:00:06,000\nOK\n");
+  write("v/E02.zh.srt",
+        "1\n00:00:01,000 --> 00:00:02,000\n第一句\n\n"
+        "2\n00:00:03,000 --> 00:00:04,000\n第二句\n");
+  write("v/E02.en.srt",
+        "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n"
+        "2\n00:01:03,000 --> 00:01:04,000\nTwo\n");
+  write("v/E03.srt", "1\n00:00:01,000 --> 00:00:02,000\n只有一个\n");
+  ASSERT_EQ(0, run({"--pair", "-o", dir("out"), dir("v")})) << err;
+  EXPECT_EQ(
+      (std::vector<std::string>{"我们走吧\\N{\\rDefault_2}Let's go.", "好\\N{\\rDefault_2}OK"}),
+      event_texts(read("out/E01.ass")));
+  EXPECT_NE(std::string::npos,
+            out.find("[双语] 已按时间合并 " + dir("v/E01.chs.srt") + " + " + dir("v/E01.eng.srt") +
+                     "：配对 2 组，中文单独 0 条，英文单独 0 条，开始时间相差中位数 +0.30 秒\n"
+                     "[完成] " +
+                     dir("v/E01.chs.srt") + " + " + dir("v/E01.eng.srt") + " -> " + dir("out") +
+                     sep + "E01.ass"))
+      << out;
+  EXPECT_EQ("[警告] 只有 50% 的字幕在另一文件中找到同时的字幕，两个文件可能不是同一版本：" +
+                dir("v/E02.zh.srt") + " + " + dir("v/E02.en.srt") + "\n",
+            err);
+  EXPECT_EQ((std::vector<std::string>{"第一句\\N{\\rDefault_2}One", "第二句", "Two"}),
+            event_texts(read("out/E02.ass")));
+  EXPECT_EQ(std::vector<std::string>{"只有一个"}, event_texts(read("out/E03.ass")));
+  EXPECT_NE(std::string::npos, out.find("转换完成：成功 3，失败 0"));
+  EXPECT_FALSE(fs::exists(root / "out" / "E01.chs.ass"));
+
+  // Without it, each file is an output of its own; a template's settings
+  // line can ask for it.
+  ASSERT_EQ(0, run({"--bilingual", "-q", "-o", dir("apart"), dir("v")})) << err;
+  EXPECT_TRUE(fs::exists(root / "apart" / "E01.chs.ass"));
+  EXPECT_TRUE(fs::exists(root / "apart" / "E01.eng.ass"));
+  const std::string tpl =
+      write("t.ass",
+            "[V4+ Styles]\nFormat: Name, Fontsize\nStyle: Main,40\nStyle: Eng,26\n"
+            ";TKCFG={\"style_name\":\"Main\",\"bilingual_enabled\":1,\"bilingual_template_style\":"
+            "\"Eng\",\"bilingual_pair_files\":1}\n");
+  ASSERT_EQ(0, run({"-q", "-t", tpl, "-o", dir("tpl"), dir("v/E01.eng.srt"), dir("v/E01.chs.srt")}))
+      << err;
+  EXPECT_EQ("我们走吧\\N{\\rEng}Let's go.", event_texts(read("tpl/E01.ass")).front());
+  // The other language on top, still in its style.
+  ASSERT_EQ(0, run({"-q", "--pair", "--second-first", "-o", dir("first"), dir("v/E01.chs.srt"),
+                    dir("v/E01.eng.srt")}))
+      << err;
+  EXPECT_EQ("{\\rDefault_2}Let's go.\\N{\\r}我们走吧", event_texts(read("first/E01.ass")).front());
+}
+
 TEST_F(ConvertCli, EncodingsFoundForcedAndDroppedBytes) {
   // 你今天晚上要去哪裡？ / 別擔心，一切都會好起來的。
   const std::string big5 = write(
