@@ -592,3 +592,119 @@ TEST(RealOpening, KeptTypesettingIsPixelIdentical) {
 }
 
 }  // namespace
+
+// --- Two files of one episode merged ----------------------------------------------
+
+// The event line with the Chinese side painted `chinese` and the other side
+// `other`: the colour goes after every override block, and a "\r" block
+// switches the side (to the other language's when it names `second`).
+std::string painted_sides(const std::string& line, uint32_t chinese, uint32_t other,
+                          const std::string& second) {
+  auto tag = [](uint32_t rgb) {
+    char t[80];
+    const unsigned r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+    std::snprintf(t, sizeof t,
+                  "{\\1c&H%02X%02X%02X&\\2c&H%02X%02X%02X&\\3c&H%02X%02X%02X&\\4c&H%02X%02X%02X&}",
+                  b, g, r, b, g, r, b, g, r, b, g, r);
+    return std::string(t);
+  };
+  const size_t from = text_from(line);
+  std::string out = line.substr(0, from);
+  uint32_t side = style_of(line) == second ? other : chinese;
+  if (from >= line.size() || line[from] != '{') out += tag(side);
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] == '{' && line.compare(i + 1, 2, "\\r") == 0)
+      side = line.compare(i + 3, second.size(), second) == 0 ? other : chinese;
+    out += line[i];
+    if (line[i] == '}') out += tag(side);
+  }
+  return out;
+}
+
+// Files of one episode as two teams time them: the English cues a little
+// later, one Chinese line split in two English halves, a cue on each side
+// with no partner.
+std::string pair_srt(bool chinese) {
+  std::string srt;
+  int n = 0;
+  auto cue = [&](int from_ms, int to_ms, const std::string& text) {
+    char times[64];
+    std::snprintf(times, sizeof times, "00:00:%02d,%03d --> 00:00:%02d,%03d", from_ms / 1000,
+                  from_ms % 1000, to_ms / 1000, to_ms % 1000);
+    srt += std::to_string(++n) + "\n" + times + "\n" + text + "\n\n";
+  };
+  if (chinese) {
+    cue(1000, 3000, "我们走吧");
+    cue(4000, 8000, "你好，最近怎么样？");
+    cue(9000, 11000, "<i>小心后面！</i>");
+    cue(12000, 14000, "只有中文的一句");
+    cue(15000, 17500, "第一行\n第二行");
+  } else {
+    cue(1200, 3100, "Let's go.");
+    cue(4100, 5900, "Hi.");
+    cue(6000, 8000, "How are you?");
+    cue(9300, 11200, "<i>Watch out behind you!</i>");
+    cue(18000, 19000, "English only");
+    cue(15100, 17400, "Two lines\nof English");
+  }
+  return srt;
+}
+
+// Every pair shows its Chinese line above the other language's, or below it
+// with the other language asked on top; each line drawn in its own style.
+TEST(MergedPair, TheChineseLineIsAboveTheOtherForEveryPair) {
+  for (const bool chinese_first : {true, false}) {
+    SCOPED_TRACE(chinese_first ? "中文在上" : "--second-first");
+    std::random_device rd;
+    const fs::path dir = fs::temp_directory_path() / ("velmora-pair-" + std::to_string(rd()));
+    fs::create_directories(dir / "in");
+    for (const bool chinese : {true, false}) {
+      const std::string srt = pair_srt(chinese);
+      std::FILE* f =
+          std::fopen((dir / "in" / (chinese ? "E01.chs.srt" : "E01.eng.srt")).c_str(), "wb");
+      std::fwrite(srt.data(), 1, srt.size(), f);
+      std::fclose(f);
+    }
+    tmpl::SettingValues values;
+    values.set(tmpl::row("bilingual_enabled"), 1LL);
+    values.set(tmpl::row("bilingual_pair_files"), 1LL);
+    values.set(tmpl::row("font_name"), std::string("WenQuanYi Micro Hei"));
+    if (!chinese_first) values.set(tmpl::row("bilingual_chinese_first"), 0LL);
+    const velmora::core::Job job = velmora::core::make_job(values);
+    const std::vector<std::string> inputs{velmora::core::from_fs_path(dir / "in" / "E01.chs.srt")};
+    const std::vector<std::string> partners{
+        velmora::core::from_fs_path(dir / "in" / "E01.eng.srt")};
+    const auto plan =
+        velmora::core::plan_outputs(inputs, velmora::core::from_fs_path(dir / "out"),
+                                    velmora::core::kNativePathStyle, {}, {}, partners);
+    const velmora::core::FileResult r = velmora::core::convert_file(inputs[0], plan[0], job);
+    ASSERT_TRUE(r.ok()) << r.error;
+    const Script out(velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path)));
+    fs::remove_all(dir);
+
+    // Event i's Chinese side is colour 2i + 1, its other side 2i + 2.
+    const Track track(Libass::get().read(out.text([&](size_t i, const std::string& line) {
+      return painted_sides(line, static_cast<uint32_t>(2 * i + 1), static_cast<uint32_t>(2 * i + 2),
+                           *job.second_style);
+    })));
+    ASSERT_TRUE(track);
+    size_t pairs = 0;
+    for (int e = 0; e < track->n_events; ++e) {
+      const ASS_Event& event = track->events[e];
+      const std::map<size_t, Box> ink =
+          Libass::get().ink(track.get(), event.Start + event.Duration / 2);
+      const auto chinese = ink.find(2 * static_cast<size_t>(e));
+      const auto other = ink.find(2 * static_cast<size_t>(e) + 1);
+      if (chinese == ink.end() || other == ink.end()) continue;
+      ++pairs;
+      SCOPED_TRACE(out.dialogue[static_cast<size_t>(e)]);
+      const Box& top = chinese_first ? chinese->second : other->second;
+      const Box& bottom = chinese_first ? other->second : chinese->second;
+      EXPECT_LE(top.bottom, bottom.top + 2) << top << " over " << bottom;
+      // The second style is the smaller one: its lines are shorter.
+      EXPECT_LT(other->second.bottom - other->second.top,
+                chinese->second.bottom - chinese->second.top);
+    }
+    EXPECT_EQ(4u, pairs);
+  }
+}
