@@ -307,6 +307,39 @@ TEST_F(BatchFiles, RepeatedSrtSubtitlesAreWrittenOnceWithAWarning) {
   }
 }
 
+// The warnings of a merged pair name the file they are about, and a partner
+// that cannot be read fails the pair, naming it.
+TEST_F(BatchFiles, APairSaysWhichOfItsFilesAWarningIsAbout) {
+  const std::string cue = "1\n00:00:01,000 --> 00:00:02,000\n";
+  testing_support::write_bytes(root / "in" / "E01.chs.srt", cue + "好\n");
+  testing_support::write_bytes(
+      root / "in" / "E01.eng.srt",
+      cue + "OK\n\n" + cue + "OK\n\n2\n00:09:00,000 --> 00:09:01,000\nX\n");
+  Job job;
+  job.style_name = "S";
+  job.second_style = "S_2";
+  PlannedOutput out;
+  out.path = path("out/E01.ass");
+  out.partner = path("in/E01.eng.srt");
+  FileResult r = convert_file(path("in/E01.chs.srt"), out, job);
+  ASSERT_TRUE(r.ok()) << r.error;
+  std::vector<std::string> warnings;
+  for (const FileWarning& w : r.warnings) warnings.push_back(warning_text(r, w));
+  const std::string both = path("in/E01.chs.srt") + " + " + path("in/E01.eng.srt");
+  EXPECT_EQ((std::vector<std::string>{
+                "删除了 1 条重复字幕（时间与文字完全相同）：" + path("in/E01.eng.srt"),
+                "只有 66% 的字幕在另一文件中找到同时的字幕，两个文件可能不是同一版本：" + both}),
+            warnings);
+  EXPECT_EQ("[完成] " + both + " -> " + out.path, report_lines(r).back().text);
+
+  out.partner = path("in/E01.ja.srt");
+  r = convert_file(path("in/E01.chs.srt"), out, job);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(0u, r.error.find(path("in/E01.ja.srt") + "：")) << r.error;
+  EXPECT_EQ(0u, report_lines(r).back().text.find("[失败] " + path("in/E01.chs.srt") + " + " +
+                                                 path("in/E01.ja.srt") + ": "));
+}
+
 // A long input is converted straight from its bytes (UTF-8 is not copied to
 // make its line ends LF) and written in chunks, in one worker's reused
 // memory: every file must still hold the header and exactly the events made
