@@ -25,6 +25,7 @@ using velmora::testing_support::kGolden;
 struct Mode {
   std::string name;  // the folder of its outputs and the name of its report
   std::vector<std::string> options;
+  std::string inputs = "inputs";  // the folder of its inputs
 };
 
 void PrintTo(const Mode& mode, std::ostream* os) { *os << mode.name; }
@@ -41,7 +42,7 @@ class Golden : public ::testing::TestWithParam<Mode> {
 
 TEST_P(Golden, OutputsAndReportMatchByteForByte) {
   const Mode& mode = GetParam();
-  const std::vector<std::string> inputs = velmora::testing_support::golden_inputs();
+  const std::vector<std::string> inputs = velmora::testing_support::golden_inputs(mode.inputs);
   ASSERT_FALSE(inputs.empty()) << "no inputs in " << kGolden;
 
   std::vector<std::string> args = mode.options;
@@ -55,7 +56,7 @@ TEST_P(Golden, OutputsAndReportMatchByteForByte) {
   std::string report;
   for (std::string line; std::getline(lines, line);)
     if (!line.starts_with("[完成] ")) report += line + "\n";
-  velmora::testing_support::expect_golden_report(mode.name, report);
+  velmora::testing_support::expect_golden_report(mode.name, report, mode.inputs);
   velmora::testing_support::expect_golden_outputs(mode.name, out_dir);
 }
 
@@ -63,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, Golden,
     ::testing::Values(Mode{"custom", {}},
                       Mode{"template",
-                           {"-t", velmora::core::from_fs_path(kGolden / "wrap-template.ass")}}),
+                           {"-t", velmora::core::from_fs_path(kGolden / "wrap-template.ass")}},
+                      // Two files of one episode, merged: each language on top.
+                      Mode{"pair", {"--pair", "--wrap", "20"}, "pairs"},
+                      Mode{"pair_second_first", {"--pair", "--second-first"}, "pairs"}),
     [](const ::testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace

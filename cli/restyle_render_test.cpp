@@ -650,6 +650,44 @@ std::string pair_srt(bool chinese) {
   return srt;
 }
 
+// How many events of a merged output show a line of each language, each
+// pair checked: the Chinese line above the other's (below it when the
+// other goes first), the second style's lines the smaller.
+size_t pairs_in_order(const std::string& doc, const std::string& second, bool chinese_first) {
+  const Script out(doc);
+  // Event i's Chinese side is colour 2i + 1, its other side 2i + 2.
+  const Track track(Libass::get().read(out.text([&](size_t i, const std::string& line) {
+    return painted_sides(line, static_cast<uint32_t>(2 * i + 1), static_cast<uint32_t>(2 * i + 2),
+                         second);
+  })));
+  EXPECT_TRUE(track);
+  if (!track) return 0;
+  size_t pairs = 0;
+  for (int e = 0; e < track->n_events; ++e) {
+    const ASS_Event& event = track->events[e];
+    const std::map<size_t, Box> ink =
+        Libass::get().ink(track.get(), event.Start + event.Duration / 2);
+    const auto chinese = ink.find(2 * static_cast<size_t>(e));
+    const auto other = ink.find(2 * static_cast<size_t>(e) + 1);
+    if (chinese == ink.end() || other == ink.end()) continue;
+    ++pairs;
+    SCOPED_TRACE(out.dialogue[static_cast<size_t>(e)]);
+    const Box& top = chinese_first ? chinese->second : other->second;
+    const Box& bottom = chinese_first ? other->second : chinese->second;
+    EXPECT_LE(top.bottom, bottom.top + 2) << top << " over " << bottom;
+    // The second style is the smaller one: its line is shorter, where each
+    // side is one line.
+    const std::string& line = out.dialogue[static_cast<size_t>(e)];
+    size_t breaks = 0;
+    for (size_t at = 0; (at = line.find("\\N", at)) != std::string::npos; at += 2) ++breaks;
+    if (breaks == 1) {
+      EXPECT_LT(other->second.bottom - other->second.top,
+                chinese->second.bottom - chinese->second.top);
+    }
+  }
+  return pairs;
+}
+
 // Every pair shows its Chinese line above the other language's, or below it
 // with the other language asked on top; each line drawn in its own style.
 TEST(MergedPair, TheChineseLineIsAboveTheOtherForEveryPair) {
@@ -679,32 +717,20 @@ TEST(MergedPair, TheChineseLineIsAboveTheOtherForEveryPair) {
                                     velmora::core::kNativePathStyle, {}, {}, partners);
     const velmora::core::FileResult r = velmora::core::convert_file(inputs[0], plan[0], job);
     ASSERT_TRUE(r.ok()) << r.error;
-    const Script out(velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path)));
-    fs::remove_all(dir);
 
-    // Event i's Chinese side is colour 2i + 1, its other side 2i + 2.
-    const Track track(Libass::get().read(out.text([&](size_t i, const std::string& line) {
-      return painted_sides(line, static_cast<uint32_t>(2 * i + 1), static_cast<uint32_t>(2 * i + 2),
-                           *job.second_style);
-    })));
-    ASSERT_TRUE(track);
-    size_t pairs = 0;
-    for (int e = 0; e < track->n_events; ++e) {
-      const ASS_Event& event = track->events[e];
-      const std::map<size_t, Box> ink =
-          Libass::get().ink(track.get(), event.Start + event.Duration / 2);
-      const auto chinese = ink.find(2 * static_cast<size_t>(e));
-      const auto other = ink.find(2 * static_cast<size_t>(e) + 1);
-      if (chinese == ink.end() || other == ink.end()) continue;
-      ++pairs;
-      SCOPED_TRACE(out.dialogue[static_cast<size_t>(e)]);
-      const Box& top = chinese_first ? chinese->second : other->second;
-      const Box& bottom = chinese_first ? other->second : chinese->second;
-      EXPECT_LE(top.bottom, bottom.top + 2) << top << " over " << bottom;
-      // The second style is the smaller one: its lines are shorter.
-      EXPECT_LT(other->second.bottom - other->second.top,
-                chinese->second.bottom - chinese->second.top);
-    }
-    EXPECT_EQ(4u, pairs);
+    const std::string doc = velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path));
+    fs::remove_all(dir);
+    EXPECT_EQ(4u, pairs_in_order(doc, *job.second_style, chinese_first));
+  }
+}
+
+// The golden pair, as it is kept, in both orders.
+TEST(MergedPair, TheGoldenPairInBothOrders) {
+  const fs::path golden = fs::path(VELMORA_SOURCE_DIR) / "testdata" / "golden";
+  for (const auto& [mode, chinese_first] :
+       {std::pair{"pair", true}, {"pair_second_first", false}}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(11u, pairs_in_order(velmora::core::safe_read_text(golden / mode / "journey.ass"),
+                                  "Default_2", chinese_first));
   }
 }

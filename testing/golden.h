@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/input_paths.h"
 #include "core/files.h"
+#include "core/input_paths.h"
 #include "testing/files.h"
 
 namespace velmora::testing_support {
@@ -30,11 +30,12 @@ inline std::vector<std::string> file_names(const std::filesystem::path& dir) {
   return names;
 }
 
-/// The golden inputs, each as a path a user would give, in name order.
-inline std::vector<std::string> golden_inputs() {
+/// The golden inputs of a folder (inputs: every kind of file; pairs: two
+/// files of one episode), each as a path a user would give, in name order.
+inline std::vector<std::string> golden_inputs(const std::string& folder = "inputs") {
   std::vector<std::string> paths;
-  for (const std::string& name : file_names(kGolden / "inputs"))
-    paths.push_back(core::from_fs_path(kGolden / "inputs" / name));
+  for (const std::string& name : file_names(kGolden / folder))
+    paths.push_back(core::from_fs_path(kGolden / folder / name));
   return paths;
 }
 
@@ -63,14 +64,14 @@ inline std::string first_difference(const std::string& expected, const std::stri
 
 /// Holds a report (warnings, failures and the summary, the inputs named as
 /// they were given) to the golden report of `mode`.
-inline void expect_golden_report(const std::string& mode, std::string report) {
+inline void expect_golden_report(const std::string& mode, std::string report,
+                                 const std::string& folder = "inputs") {
   // Which fonts are installed is the machine's, not the conversion's.
   report = without_font_lines(std::move(report));
-  // The golden report names inputs as the script gives them: inputs/NAME.
-  for (const std::string& name : file_names(kGolden / "inputs"))
-    report =
-        replace_all(report, core::normalize_path(core::from_fs_path(kGolden / "inputs" / name)),
-                    "inputs/" + name);
+  // The golden report names inputs as the script gives them: FOLDER/NAME.
+  for (const std::string& name : file_names(kGolden / folder))
+    report = replace_all(report, core::normalize_path(core::from_fs_path(kGolden / folder / name)),
+                         folder + "/" + name);
   const std::string expected = read_bytes(kGolden / (mode + ".report"));
   EXPECT_TRUE(expected == report) << mode << ": " << first_difference(expected, report);
 }
@@ -82,8 +83,7 @@ inline void expect_golden_outputs(const std::string& mode, const std::filesystem
   ASSERT_EQ(file_names(golden_dir), file_names(out_dir));
   for (const std::string& name : file_names(golden_dir)) {
     const std::string expected = read_bytes(golden_dir / name);
-    const std::string actual =
-        replace_all(read_bytes(out_dir / name), core::kNativeLineEnd, "\n");
+    const std::string actual = replace_all(read_bytes(out_dir / name), core::kNativeLineEnd, "\n");
     EXPECT_TRUE(expected == actual)
         << mode << "/" << name << ": " << first_difference(expected, actual);
   }
