@@ -6,6 +6,8 @@
 //     style property in tags lands in the same place at the same size.
 //   - Keeping typesetting: kept songs and signs are drawn pixel for pixel as
 //     the input draws them.
+//   - Two languages merged: in the bilingual layout each pair's Chinese
+//     line is drawn above its other-language line.
 // The inputs are scripts written for one tag each, a two-language script on
 // two layers, and a cut of a real typeset karaoke opening (testdata/ass,
 // SOURCES.md there).
@@ -101,12 +103,17 @@ std::string style_of(const std::string& line) {
 // tells the events of a whole frame apart (karaoke's second colour and \t
 // colour changes included, later blocks of the event cannot undo it).
 // Alpha is left alone: what is invisible stays out of the ink.
-std::string painted(const std::string& line, uint32_t rgb) {
+std::string colour_tag(uint32_t rgb) {
   char tag[80];
   const unsigned r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
   std::snprintf(tag, sizeof tag,
                 "{\\1c&H%02X%02X%02X&\\2c&H%02X%02X%02X&\\3c&H%02X%02X%02X&\\4c&H%02X%02X%02X&}", b,
                 g, r, b, g, r, b, g, r, b, g, r);
+  return tag;
+}
+
+std::string painted(const std::string& line, uint32_t rgb) {
+  const std::string tag = colour_tag(rgb);
   const size_t from = text_from(line);
   std::string out = line.substr(0, from);
   if (from >= line.size() || line[from] != '{') out += tag;
@@ -253,11 +260,14 @@ std::vector<long long> instants(ASS_Track* track, size_t most = 40) {
 struct Options {
   int out_w = 1920, out_h = 1080;
   bool keep_typesetting = false;
+  bool bilingual = false;
+  bool chinese_first = true;
 };
 
 struct Output {
   std::string doc;
-  std::string style;  // the one style
+  std::string style;         // the one style
+  std::string second_style;  // in the bilingual layout
 };
 
 // Converts `input` as velmora-convert would with these settings: the custom
@@ -267,6 +277,8 @@ Output convert(const std::string& input, const Options& o) {
   values.set(tmpl::row("playresx"), static_cast<long long>(o.out_w));
   values.set(tmpl::row("playresy"), static_cast<long long>(o.out_h));
   if (o.keep_typesetting) values.set(tmpl::row("keep_typesetting"), 1LL);
+  if (o.bilingual) values.set(tmpl::row("bilingual_enabled"), 1LL);
+  values.set(tmpl::row("bilingual_chinese_first"), o.chinese_first ? 1LL : 0LL);
   const velmora::core::Job job = velmora::core::make_job(values);
 
   std::random_device rd;
@@ -284,6 +296,7 @@ Output convert(const std::string& input, const Options& o) {
   EXPECT_TRUE(r.ok()) << r.error;
   if (r.ok()) out.doc = velmora::core::safe_read_text(velmora::core::to_fs_path(r.out_path));
   out.style = job.style_name;
+  out.second_style = job.second_style.value_or("");
   fs::remove_all(dir);
   return out;
 }
@@ -561,6 +574,71 @@ TEST(CorpusScripts, NoNewOverlaps) {
     ++scripts;
   }
   EXPECT_GT(scripts, 20u);
+}
+
+// --- Two languages merged ------------------------------------------------------
+
+// The event line with its Chinese lines painted `chinese` and its
+// second-language lines (from a "\r" block of the second style up to one
+// back to the event's own) painted `other`.
+std::string painted_by_language(const std::string& line, const std::string& second,
+                                uint32_t chinese, uint32_t other) {
+  const size_t from = text_from(line);
+  std::string out = line.substr(0, from);
+  uint32_t now = chinese;
+  if (from >= line.size() || line[from] != '{') out += colour_tag(now);
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line.compare(i, 3, "{\\r") == 0) {
+      const size_t after = i + 3 + second.size();
+      const bool to_second = line.compare(i + 3, second.size(), second) == 0 &&
+                             after < line.size() && (line[after] == '}' || line[after] == '\\');
+      now = to_second ? other : chinese;
+    }
+    out += line[i];
+    if (line[i] == '}') out += colour_tag(now);
+  }
+  return out;
+}
+
+// Every pair of the fansub script, merged into one event, is drawn with
+// its Chinese line(s) above the other language's (or below, when the file's
+// order is asked for Chinese last), at the bottom and at the top alike.
+TEST(MergedLanguages, TheChineseLineIsAboveTheOtherForEveryPair) {
+  const std::string input = read_fixture("bilingual-dialogue-1280x720.ass");
+  for (const bool chinese_first : {true, false}) {
+    SCOPED_TRACE(chinese_first ? "Chinese first" : "other first");
+    const Output out = convert(input, {.bilingual = true, .chinese_first = chinese_first});
+    ASSERT_FALSE(out.second_style.empty());
+    const Script script(out.doc);
+    const std::string second_block = "{\\r" + out.second_style;
+    // Event i's Chinese lines are painted 2i + 1, its other lines 2i + 2.
+    const Track track = Libass::get().read(script.text([&](size_t i, const std::string& line) {
+      return painted_by_language(line, out.second_style, static_cast<uint32_t>(2 * i + 1),
+                                 static_cast<uint32_t>(2 * i + 2));
+    }));
+    ASSERT_TRUE(track);
+    size_t pairs = 0;
+    for (size_t i = 0; i < script.dialogue.size(); ++i) {
+      const std::string& line = script.dialogue[i];
+      // A pair's event, or the one that held both: lines of each style.
+      if (line.find(second_block, text_from(line)) == std::string::npos ||
+          style_of(line) != out.style)
+        continue;
+      const ASS_Event& e = track->events[i];
+      const std::map<size_t, Box> ink = Libass::get().ink(track.get(), e.Start + e.Duration / 2);
+      const auto chinese = ink.find(2 * i), other = ink.find(2 * i + 1);
+      SCOPED_TRACE(line);
+      ASSERT_TRUE(chinese != ink.end() && other != ink.end()) << "a language not drawn";
+      const Box& top = chinese_first ? chinese->second : other->second;
+      const Box& bottom = chinese_first ? other->second : chinese->second;
+      // Borders of stacked lines may touch by a pixel or two.
+      EXPECT_LE(top.bottom, bottom.top + 4) << top << " over " << bottom;
+      EXPECT_LT(top.top, bottom.top) << top << " over " << bottom;
+      ++pairs;
+    }
+    // Four pairs and the event of both languages.
+    EXPECT_EQ(5u, pairs);
+  }
 }
 
 // --- A real typeset karaoke opening ----------------------------------------------

@@ -230,7 +230,9 @@ subtitle::RestyleRequest restyle_request(const Job& job) {
           .play_res = job.play_res,
           .keep_typesetting = job.keep_typesetting,
           .strip_inline_styles = job.strip_inline_styles,
-          .header_styles = job.header_styles};
+          .header_styles = job.header_styles,
+          .second_style = job.second_style ? std::string_view(*job.second_style) : "",
+          .chinese_first = job.chinese_first};
 }
 
 std::string restyled_header(std::string_view header, const subtitle::RestylePlan& plan) {

@@ -487,6 +487,27 @@ TEST(MakeEvents, TxtLinesAreSplitAtEveryLineEndAndStrippedAtTheirEnd) {
   EXPECT_EQ("", make_events(".srt", "x", job));  // timing is for TXT files only
 }
 
+// The job's bilingual layout reaches ASS inputs: its second style and
+// order.
+TEST(MakeEvents, AssEventsShownTogetherMergeInTheBilingualLayout) {
+  const std::string script =
+      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Dial_EN,,0,0,0,,Hello.\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Dial_CH,,0,0,0,,你好。\n";
+  Job job;
+  job.style_name = "S";
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,Hello.\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,你好。\n",
+      make_events(".ass", script, job));
+  job.second_style = "S_2";
+  EXPECT_EQ("Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,你好。\\N{\\rS_2}Hello.\n",
+            make_events(".ass", script, job));
+  job.chinese_first = false;
+  EXPECT_EQ("Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\rS_2}Hello.\\N{\\r}你好。\n",
+            make_events(".ass", script, job));
+}
+
 TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
   const std::string srt =
       "1\r\n00:00:01,000 --> 00:00:04,000 X1:40\r\n<i>这是一个很长的句子需要折行显示</i>\r\n"

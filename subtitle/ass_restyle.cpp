@@ -1,5 +1,7 @@
 #include "subtitle/ass_restyle.h"
 
+#include <unicode/uscript.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -7,6 +9,8 @@
 #include <set>
 
 #include "subtitle/ass_style.h"
+#include "subtitle/bilingual.h"
+#include "subtitle/cue_pairs.h"
 #include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
@@ -217,6 +221,181 @@ std::set<std::string, std::less<>> kept_styles(
   return kept;
 }
 
+// The style's events count as dialogue (is_dialogue_style).
+bool dialogue_style(std::string_view name, const std::vector<ScriptStyle>& styles,
+                    const std::map<std::string, StyleTally, std::less<>>& tallies) {
+  const auto t = tallies.find(name);
+  if (t == tallies.end() || t->second.events == 0) return false;
+  long long alignment = 2;
+  for (const ScriptStyle& s : styles)
+    if (s.name() == name)
+      alignment = read_integer(s.fields[field_index(StyleField::Alignment)]).value_or(2);
+  return is_dialogue_style(t->second.events, t->second.plain, alignment);
+}
+
+// What the bilingual layout reads of an event's text: its lines of text
+// (lines with a letter or an ideograph) by language, and those that mark a
+// Japanese or Korean script.
+struct LineTally {
+  size_t text = 0, chinese = 0, second = 0, kana = 0, hangul = 0;
+};
+
+// Whether a line holds kana or hangul, override blocks not read.
+std::pair<bool, bool> kana_and_hangul(std::string_view line) {
+  bool kana = false, hangul = false;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == '{') {
+      const size_t close = line.find('}', i);
+      if (close != std::string_view::npos) {
+        i = close + 1;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(line[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    const char32_t c = next_code_point(line, i);
+    // The prolonged sound marks are of the Common script but occur only in
+    // kana words.
+    if (c == 0x30FC || c == 0xFF70) {
+      kana = true;
+      continue;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    switch (uscript_getScript(static_cast<UChar32>(c), &status)) {
+      case USCRIPT_HIRAGANA:
+      case USCRIPT_KATAKANA:
+      case USCRIPT_KATAKANA_OR_HIRAGANA:
+        kana = true;
+        break;
+      case USCRIPT_HANGUL:
+        hangul = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return {kana, hangul};
+}
+
+LineTally tally_lines(std::string_view text) {
+  LineTally t;
+  for (size_t at = 0;;) {
+    const size_t end = text.find("\\N", at);
+    const std::string_view line = text.substr(at, end - at);
+    const LineLanguage language = classify_line(line);
+    if (language != LineLanguage::Neither) {
+      ++t.text;
+      (language == LineLanguage::Chinese ? t.chinese : t.second) += 1;
+      const auto [kana, hangul] = kana_and_hangul(line);
+      t.kana += kana ? 1 : 0;
+      t.hangul += hangul ? 1 : 0;
+    }
+    if (end == std::string_view::npos) break;
+    at = end + 2;
+  }
+  return t;
+}
+
+// "H:MM:SS.cc" in centiseconds; what is not a digit ends a field.
+long long centiseconds(std::string_view t) {
+  long long fields[4] = {0, 0, 0, 0};
+  int n = 0;
+  for (const char c : trim(t)) {
+    if (c >= '0' && c <= '9') {
+      if (fields[n] < 1'000'000'000) fields[n] = fields[n] * 10 + (c - '0');
+    } else if (n < 3) {
+      ++n;
+    }
+  }
+  return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 100 + fields[3];
+}
+
+// An event the bilingual layout may pair, as the first look saw it.
+struct DialogueEvent {
+  size_t line = 0;   // its place among the event lines
+  size_t style = 0;  // in the order the script's events name styles
+  CueSpan span;
+  LineTally lines;
+  bool plain = false;  // places nothing itself and moves nothing
+};
+
+// The roles and pairs of the layout, from the script's dialogue events.
+void plan_bilingual(RestylePlan& plan, size_t event_lines, const std::vector<DialogueEvent>& events,
+                    const std::vector<bool>& style_splits) {
+  LineTally all;
+  for (const DialogueEvent& e : events) {
+    if (!e.plain || !style_splits[e.style]) continue;
+    all.text += e.lines.text;
+    all.chinese += e.lines.chinese;
+    all.kana += e.lines.kana;
+    all.hangul += e.lines.hangul;
+  }
+  // A script of one language is left as it is; kanji and hanja are words of
+  // a Japanese or Korean script there. A script with its Chinese as events
+  // of their own beside the Japanese holds as many Chinese lines as kana
+  // ones, a Japanese one only the few names and words written in kanji.
+  const bool japanese = all.kana * 10 >= all.text && all.chinese * 2 < all.kana;
+  const bool korean = all.hangul * 10 >= all.text && all.chinese * 2 < all.hangul;
+  if (all.chinese == 0 || japanese || korean) return;
+
+  enum class Language { Chinese, Other, Both };
+  std::vector<Language> language(events.size(), Language::Chinese);
+  // A style that nearly always holds one language holds it in every event:
+  // a Japanese line written in kanji alone, or a name in Latin letters in
+  // the Chinese style, is of its style's language.
+  std::vector<std::array<size_t, 2>> style_counts(style_splits.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    const LineTally& t = events[i].lines;
+    if (t.chinese && t.second)
+      language[i] = Language::Both;
+    else if (t.second)
+      language[i] = Language::Other;
+    if (events[i].plain && t.text && language[i] != Language::Both)
+      ++style_counts[events[i].style][language[i] == Language::Other ? 1 : 0];
+  }
+  for (size_t i = 0; i < events.size(); ++i) {
+    if (language[i] == Language::Both) continue;
+    const auto [chinese, other] = style_counts[events[i].style];
+    if (other >= 4 * chinese && other > 0) language[i] = Language::Other;
+    if (chinese >= 4 * other && chinese > 0) language[i] = Language::Chinese;
+  }
+
+  plan.roles.assign(event_lines, RestylePlan::Role::AsIs);
+  std::vector<CueSpan> chinese_spans, other_spans;
+  std::vector<size_t> chinese_lines, other_lines;
+  for (size_t i = 0; i < events.size(); ++i) {
+    const DialogueEvent& e = events[i];
+    if (!e.plain || !style_splits[e.style]) continue;
+    if (language[i] == Language::Both) {
+      plan.roles[e.line] = RestylePlan::Role::Both;
+    } else if (language[i] == Language::Chinese) {
+      chinese_spans.push_back(e.span);
+      chinese_lines.push_back(e.line);
+    } else {
+      other_spans.push_back(e.span);
+      other_lines.push_back(e.line);
+      plan.roles[e.line] = RestylePlan::Role::Other;
+    }
+  }
+  for (const CueGroup& g : match_cues(chinese_spans, other_spans)) {
+    if (g.first.empty() || g.second.empty()) continue;
+    RestylePlan::Pair pair;
+    for (const size_t c : g.first) pair.chinese.push_back(chinese_lines[c]);
+    for (const size_t o : g.second) pair.other.push_back(other_lines[o]);
+    // The pair's event stands where its first Chinese event stood.
+    pair.merged = *std::min_element(pair.chinese.begin(), pair.chinese.end());
+    for (const size_t line : pair.chinese) plan.roles[line] = RestylePlan::Role::Dropped;
+    for (const size_t line : pair.other) plan.roles[line] = RestylePlan::Role::Dropped;
+    plan.roles[pair.merged] = RestylePlan::Role::Merged;
+    plan.pairs.push_back(std::move(pair));
+  }
+  std::sort(
+      plan.pairs.begin(), plan.pairs.end(),
+      [](const RestylePlan::Pair& x, const RestylePlan::Pair& y) { return x.merged < y.merged; });
+}
+
 }  // namespace
 
 bool is_dialogue_style(size_t events, size_t plain_events, long long alignment) {
@@ -238,14 +417,29 @@ RestylePlan plan_restyle(std::string_view text, const RestyleRequest& request) {
   std::map<std::string, StyleTally, std::less<>> tallies;
   // How many unplaced events of each style lie on each layer.
   std::map<std::string, std::map<long long, size_t>, std::less<>> layers;
+  const bool bilingual = !request.second_style.empty() && !request.style_name.empty();
+  std::vector<DialogueEvent> dialogue;
+  std::map<std::string, size_t, std::less<>> style_numbers;
+  size_t event_lines = 0;
   for_each_ass_event(text, [&](std::string_view line, bool comment) {
+    const size_t number = event_lines++;
     if (comment) return;
     const std::optional<EventFields> e = split_event_fields(line);
     if (!e) return;
     const TextTags tags = scan_tags(e->fields[kText]);
     StyleTally& t = tallies[std::string(event_style(*e))];
     ++t.events;
-    if (!tags.places_itself() && !tags.karaoke && !tags.transform) ++t.plain;
+    const bool plain = !tags.places_itself() && !tags.karaoke && !tags.transform;
+    if (plain) ++t.plain;
+    if (bilingual) {
+      const auto style =
+          style_numbers.try_emplace(std::string(event_style(*e)), style_numbers.size()).first;
+      dialogue.push_back({.line = number,
+                          .style = style->second,
+                          .span = {centiseconds(e->fields[kStart]), centiseconds(e->fields[kEnd])},
+                          .lines = tally_lines(e->fields[kText]),
+                          .plain = plain && !moving_effect(e->fields[kEffect])});
+    }
     if (tags.places_itself() || moving_effect(e->fields[kEffect])) return;
     const long long layer = read_integer(trim(e->fields[kLayer])).value_or(0);
     ++layers[std::string(event_style(*e))][layer];
@@ -265,6 +459,15 @@ RestylePlan plan_restyle(std::string_view text, const RestyleRequest& request) {
       plan.dialogue_layer = layer;
     }
 
+  if (bilingual) {
+    // Only dialogue that takes the one style is told by language; songs and
+    // signs keep their place whatever their style becomes.
+    std::vector<bool> style_splits(style_numbers.size());
+    for (const auto& [name, number] : style_numbers)
+      style_splits[number] = !kept.contains(name) && dialogue_style(name, styles, tallies);
+    plan_bilingual(plan, event_lines, dialogue, style_splits);
+  }
+
   std::set<std::string, std::less<>> taken(request.header_styles.begin(),
                                            request.header_styles.end());
   for (const ScriptStyle& s : styles) taken.emplace(s.name());
@@ -283,6 +486,37 @@ RestylePlan plan_restyle(std::string_view text, const RestyleRequest& request) {
   return plan;
 }
 
+namespace {
+
+// The Text field as planned: in the output's frame, and for an event of the
+// one style without the looks the one style is to give. The view may point
+// into `resampled` or `stripped`.
+std::string_view restyled_text(std::string_view text, bool kept, const RestyleRequest& request,
+                               const RestylePlan& plan, std::string& resampled,
+                               std::string& stripped, bool& converted) {
+  // What the tags of the script's own frame say, then without the looks.
+  if (plan.resample) {
+    resampled = resample_text(text, *plan.resample);
+    if (resampled != text) converted = true;
+    text = resampled;
+  }
+  // A drawing's scale and colours are its shape's, not a text's looks.
+  if (!kept && request.strip_inline_styles && !scan_tags(text).drawing) {
+    stripped = strip_style_tags(text);
+    text = stripped;
+  }
+  return text;
+}
+
+// An event of a pair, read before the pair's event is written: the other
+// events of a pair may come after it in the script.
+struct PairedEvent {
+  std::string text, start, end;
+  long long start_cs = 0, end_cs = 0;
+};
+
+}  // namespace
+
 bool append_restyled_events(std::string& out, std::string_view text, const RestyleRequest& request,
                             const RestylePlan& plan,
                             const std::function<void(std::string&)>& line_done) {
@@ -291,7 +525,45 @@ bool append_restyled_events(std::string& out, std::string_view text, const Resty
   const std::string dialogue_layer = std::to_string(plan.dialogue_layer);
   bool converted = false;
   std::string text_out;
+
+  std::map<size_t, PairedEvent> paired;
+  for (const RestylePlan::Pair& pair : plan.pairs) {
+    for (const size_t line : pair.chinese) paired.try_emplace(line);
+    for (const size_t line : pair.other) paired.try_emplace(line);
+  }
+  if (!paired.empty()) {
+    size_t number = 0;
+    std::string stripped;
+    for_each_ass_event(text, [&](std::string_view line, bool comment) {
+      const auto at = paired.find(number++);
+      const std::optional<EventFields> e =
+          at == paired.end() || comment ? std::nullopt : split_event_fields(line);
+      if (!e) return;
+      PairedEvent& p = at->second;
+      p.text = restyled_text(e->fields[kText], false, request, plan, text_out, stripped, converted);
+      p.start = e->fields[kStart];
+      p.end = e->fields[kEnd];
+      p.start_cs = centiseconds(p.start);
+      p.end_cs = centiseconds(p.end);
+    });
+  }
+  auto joined = [&](const std::vector<size_t>& lines) {
+    std::string text;
+    for (const size_t line : lines) {
+      if (!text.empty()) text.push_back(' ');
+      text.append(paired[line].text);
+    }
+    return text;
+  };
+
+  size_t number = 0;
+  auto next_pair = plan.pairs.begin();
   for_each_ass_event(text, [&](std::string_view line, bool comment) {
+    const RestylePlan::Role role =
+        number < plan.roles.size() ? plan.roles[number] : RestylePlan::Role::AsIs;
+    ++number;
+    // Shown in its pair's event.
+    if (role == RestylePlan::Role::Dropped) return;
     const std::optional<EventFields> e = comment ? std::nullopt : split_event_fields(line);
     if (!e) {
       out.append(line).push_back('\n');
@@ -302,23 +574,34 @@ bool append_restyled_events(std::string& out, std::string_view text, const Resty
     const std::optional<std::string_view> kept =
         kept_at == kept_names.end() ? std::nullopt : std::optional(kept_at->second);
     std::array<std::string_view, 10> f = e->fields;
-    // Restyled text: what the tags of the script's own frame say, then
-    // without the looks the one style is to give.
-    std::string_view event_text = f[kText];
-    if (plan.resample) {
-      text_out = resample_text(event_text, *plan.resample);
-      if (text_out != event_text) converted = true;
-      event_text = text_out;
-    }
     std::string stripped;
-    // A drawing's scale and colours are its shape's, not a text's looks.
-    if (!kept && request.strip_inline_styles && !scan_tags(event_text).drawing) {
-      stripped = strip_style_tags(event_text);
-      event_text = stripped;
+    f[kText] =
+        restyled_text(f[kText], kept.has_value(), request, plan, text_out, stripped, converted);
+    std::string bilingual;
+    if (role == RestylePlan::Role::Both) {
+      bilingual =
+          bilingual_event_text(f[kText], request.second_style, std::nullopt, request.chinese_first);
+      f[kText] = bilingual;
+    } else if (role == RestylePlan::Role::Merged && next_pair != plan.pairs.end()) {
+      // One event at the Chinese times, as two files of one video merge.
+      const RestylePlan::Pair& pair = *next_pair++;
+      const PairedEvent* first = nullptr;
+      const PairedEvent* last = nullptr;
+      for (const size_t c : pair.chinese) {
+        const PairedEvent& p = paired[c];
+        if (!first || p.start_cs < first->start_cs) first = &p;
+        if (!last || p.end_cs > last->end_cs) last = &p;
+      }
+      append_paired_event_text(bilingual, joined(pair.chinese), joined(pair.other),
+                               request.second_style, std::nullopt, request.chinese_first);
+      f[kStart] = first->start;
+      f[kEnd] = last->end;
+      f[kText] = bilingual;
     }
-    f[kText] = event_text;
     if (kept)
       f[kStyle] = *kept;
+    else if (role == RestylePlan::Role::Other)
+      f[kStyle] = request.second_style;
     else if (!request.style_name.empty())
       f[kStyle] = request.style_name;
     std::string layer;

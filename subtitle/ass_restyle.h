@@ -41,6 +41,13 @@ struct RestyleRequest {
   /// The styles the header holds already: a kept style of one of these
   /// names is renamed.
   std::span<const std::string> header_styles{};
+  /// The bilingual layout's style of the second-language lines; empty: the
+  /// layout is off. Dialogue events of the one style are told apart by
+  /// language, a Chinese and another-language event shown together become
+  /// one, and an other-language event alone takes this style.
+  std::string_view second_style{};
+  /// In the layout, the Chinese lines go above the others.
+  bool chinese_first = true;
 };
 
 /// What a first look at the whole script decided.
@@ -67,6 +74,27 @@ struct RestylePlan {
   /// themselves, so that the renderer stacks them instead of drawing them
   /// over each other: the one most of them are on.
   long long dialogue_layer = 0;
+
+  /// What the bilingual layout makes of an event line.
+  enum class Role : unsigned char {
+    AsIs,     // as without the layout
+    Other,    // an other-language event alone: on the second style
+    Both,     // the event holds lines of both languages
+    Merged,   // the first Chinese event of a pair: the pair's event
+    Dropped,  // another event of a pair: shown in the pair's event
+  };
+  struct Pair {
+    size_t merged = 0;  // the event line that becomes the pair's event
+    /// The event lines (by their place among the script's event lines,
+    /// comments counted) of each language shown together, in the order
+    /// they start.
+    std::vector<size_t> chinese, other;
+  };
+  /// In the layout, the role of each event line; empty when the layout is
+  /// off or does not split the script.
+  std::vector<Role> roles;
+  /// The pairs, in the order of their Merged event lines.
+  std::vector<Pair> pairs;
 };
 
 /// Reads the script's resolution, styles and events and decides. Never

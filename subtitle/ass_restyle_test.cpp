@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,165 @@ TEST(AssRestyle, InlineStylesGoFromTheTextOfTheOneStyleOnly) {
                         .play_res = PlayRes{1920, 1080},
                         .keep_typesetting = true,
                         .strip_inline_styles = true}));
+}
+
+// --- The bilingual layout ----------------------------------------------------
+
+std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(VELMORA_SOURCE_DIR) + "/testdata/ass/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+const std::vector<std::string> kBilingualHeader{"Default", "Default_2"};
+
+RestyleRequest bilingual_request(bool keep_typesetting = false, bool chinese_first = true) {
+  return {.style_name = "Default",
+          .play_res = PlayRes{1280, 720},
+          .keep_typesetting = keep_typesetting,
+          .header_styles = kBilingualHeader,
+          .second_style = "Default_2",
+          .chinese_first = chinese_first};
+}
+
+// A Chinese and a Japanese event shown together become one event at the
+// Chinese times, where the Chinese event stood; lines alone keep their
+// place, a Japanese one on the second style; signs and the song are not
+// read for their language.
+TEST(AssBilingual, PairsOfAFansubScriptBecomeOneEventEachAndTheRestKeepsItsPlace) {
+  const std::string script = read_fixture("bilingual-dialogue-1280x720.ass");
+  const std::vector<std::string> merged{
+      "Comment: 0,0:00:00.00,0:00:00.00,Dial_CH,,0,0,0,,-- 第一集 --",
+      // The Japanese event came first in the file: the pair stands where
+      // the Chinese one stood.
+      "Dialogue: "
+      "0,0:00:01.00,0:00:03.50,Default,,0,0,0,,早上好，学长\\N{\\rDefault_2}おはよう、先輩",
+      // 0.3 s apart: the Chinese times and name.
+      "Dialogue: 0,0:00:04.00,0:00:06.00,Default,Aoi,0,0,0,,今天要考试吗？\\N{\\rDefault_2}"
+      "今日は試験があるの？",
+      "Dialogue: 2,0:00:04.00,0:00:06.00,Default,,0,0,0,,{\\pos(640,200)}図書館",
+      // One long Chinese line takes the two short Japanese ones within it.
+      "Dialogue: 0,0:00:07.00,0:00:11.00,Default,,0,0,0,,别担心，我们一起复习吧\\N{\\rDefault_2}"
+      "心配しないで 一緒に復習しよう",
+      // In kanji alone, but of the Japanese style: a Japanese line.
+      "Dialogue: 0,0:00:12.00,0:00:13.00,Default_2,,0,0,0,,了解",
+      "Dialogue: 0,0:00:14.00,0:00:15.50,Default,,0,0,0,,（旁白）第二天",
+      "Dialogue: 0,0:00:16.00,0:00:18.00,Default_2,,0,0,0,,{\\i1}ありがとう{\\i0}",
+      "Dialogue: 0,0:00:20.00,0:00:24.00,Default,,0,0,0,,{\\k40}あ{\\k40}し{\\k50}た{\\k60}へ",
+      "Dialogue: 0,0:00:20.00,0:00:24.00,Default,,0,0,0,,向着明天",
+      "Dialogue: 3,0:00:20.00,0:00:24.00,Default,,0,0,0,,{\\pos(1000,300)\\p1\\bord0\\shad0"
+      "\\1c&H3030C0&}m 0 0 l 120 0 120 70 0 70{\\p0}",
+      "Dialogue: 0,0:00:25.00,0:00:27.00,Default,,0,0,0,,{\\an8}（电视）明天有雨\\N"
+      "{\\rDefault_2}{\\an8}（テレビ）明日は雨です",
+      // One event of both languages: as an SRT subtitle of both.
+      "Dialogue: 0,0:00:28.00,0:00:30.00,Default,,0,0,0,,再见\\N{\\rDefault_2}さようなら",
+  };
+  EXPECT_EQ(merged, lines_of(restyled(script, bilingual_request())));
+
+  // Typesetting kept: the same pairs; the song and the signs in their own
+  // styles, as without the layout.
+  std::vector<std::string> kept = merged;
+  kept[3] = "Dialogue: 2,0:00:04.00,0:00:06.00,Sign,,0,0,0,,{\\pos(640,200)}図書館";
+  kept[8] = "Dialogue: 0,0:00:20.00,0:00:24.00,OP_JP,,0,0,0,,{\\k40}あ{\\k40}し{\\k50}た{\\k60}へ";
+  kept[10] =
+      "Dialogue: 3,0:00:20.00,0:00:24.00,Sign,,0,0,0,,{\\pos(1000,300)\\p1\\bord0\\shad0"
+      "\\1c&H3030C0&}m 0 0 l 120 0 120 70 0 70{\\p0}";
+  EXPECT_EQ(kept, lines_of(restyled(script, bilingual_request(true))));
+}
+
+TEST(AssBilingual, TheOtherLanguageGoesFirstWhenAsked) {
+  const std::string script = read_fixture("bilingual-dialogue-1280x720.ass");
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    const std::vector<std::string> lines =
+        lines_of(restyled(script, bilingual_request(keep, false)));
+    ASSERT_EQ(13u, lines.size());
+    EXPECT_EQ(
+        "Dialogue: 0,0:00:01.00,0:00:03.50,Default,,0,0,0,,{\\rDefault_2}おはよう、先輩\\N{\\r}"
+        "早上好，学长",
+        lines[1]);
+    EXPECT_EQ(
+        "Dialogue: 0,0:00:07.00,0:00:11.00,Default,,0,0,0,,{\\rDefault_2}心配しないで "
+        "一緒に復習しよう\\N{\\r}别担心，我们一起复习吧",
+        lines[4]);
+    // The event of both keeps its own order.
+    EXPECT_EQ(
+        "Dialogue: 0,0:00:28.00,0:00:30.00,Default,,0,0,0,,{\\rDefault_2}さようなら\\N{\\r}再见",
+        lines[12]);
+  }
+}
+
+// A script of one language is restyled as without the layout: kanji and
+// hanja lines are words of a Japanese or Korean script, and a script
+// without Chinese has nothing to split.
+TEST(AssBilingual, ScriptsOfOneLanguageAreLeftAsWithoutTheLayout) {
+  const std::string head =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[Events]\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n";
+  auto events = [&](std::vector<std::string> texts) {
+    std::string script = head;
+    for (size_t i = 0; i < texts.size(); ++i)
+      script += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:0" + std::to_string(i + 1) +
+                ".00,Default,,0,0,0,," + texts[i] + "\n";
+    // The same times again, another event beside each.
+    for (size_t i = 0; i < texts.size(); ++i)
+      script += "Dialogue: 0,0:00:0" + std::to_string(i) + ".00,0:00:0" + std::to_string(i + 1) +
+                ".00,Default,,0,0,0,," + texts[(i + 1) % texts.size()] + "\n";
+    return script;
+  };
+  const struct {
+    const char* name;
+    std::string script;
+  } cases[] = {
+      {"Japanese", events({"（隊長）\\N本当に行くのか？", "速度を上げろ！", "はい", "電話番号は？",
+                           "わかった", "ありがとう"})},
+      {"Korean", events({"（金部長）\\N어디 가요?", "고마워요", "안녕하세요", "네"})},
+      {"English", events({"Hello.", "{\\i1}Where to?{\\i0}", "Home."})},
+      {"Japanese fixture, its Chinese left out",
+       [] {
+         std::string japanese;
+         const std::string fixture = read_fixture("bilingual-dialogue-1280x720.ass");
+         for (const std::string& line : lines_of(fixture))
+           if (line.find("_CH,") == std::string::npos) japanese += line + "\n";
+         return japanese;
+       }()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RestyleRequest off = bilingual_request();
+    off.second_style = {};
+    EXPECT_EQ(restyled(c.script, off), restyled(c.script, bilingual_request()));
+    EXPECT_TRUE(plan_restyle(c.script, bilingual_request()).roles.empty());
+  }
+}
+
+// Chinese and English events of one style: the pairs are told by their
+// text; several Chinese events in one English one take the Chinese times
+// from the first start to the last end; the texts of the pair are
+// restyled as every event of the one style is.
+TEST(AssBilingual, EventsOfOneStyleArePairedByTheirTextAndRestyledAsTheOthers) {
+  const std::string script =
+      "[Script Info]\nPlayResX: 1280\nPlayResY: 720\n\n[Events]\n"
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+      "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,{\\fs20}Let's go, hurry.\n"
+      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,我们走吧\n"
+      "Dialogue: 0,0:00:02.00,0:00:03.00,Default,,0,0,0,,快点\n"
+      "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,OK.\n"
+      "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\fs20}好\n";
+  RestyleRequest request = bilingual_request();
+  request.play_res = PlayRes{1920, 1080};
+  EXPECT_EQ((std::vector<std::string>{
+                "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,我们走吧 快点\\N"
+                "{\\rDefault_2}{\\fs30}Let's go, hurry.",
+                "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,{\\fs30}好\\N{\\rDefault_2}OK.",
+            }),
+            lines_of(restyled(script, request)));
+  request.strip_inline_styles = true;
+  EXPECT_EQ((std::vector<std::string>{
+                "Dialogue: 0,0:00:01.00,0:00:03.00,Default,,0,0,0,,我们走吧 快点\\N"
+                "{\\rDefault_2}Let's go, hurry.",
+                "Dialogue: 0,0:00:04.00,0:00:05.00,Default,,0,0,0,,好\\N{\\rDefault_2}OK.",
+            }),
+            lines_of(restyled(script, request)));
 }
 
 }  // namespace
