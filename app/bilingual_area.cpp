@@ -28,6 +28,10 @@ void App::_build_bilingual_area(const std::string& frame) {
           std::string(row("bilingual_chinese_first").label), "-variable",
           bilingual_chinese_first.var(), "-onvalue", 1, "-offvalue", 0});
   put(frame + ".chinese_first", {"-padx", std::initializer_list<tk::Word>{0, 4}});
+  t.call({"ttk::checkbutton", frame + ".pair_files", "-text",
+          std::string(row("bilingual_pair_files").label), "-variable", bilingual_pair_files.var(),
+          "-onvalue", 1, "-offvalue", 0});
+  put(frame + ".pair_files", {"-padx", std::initializer_list<tk::Word>{0, 4}});
   label(frame + ".l_font", row("bilingual_font"));
   t.call({"ttk::combobox", cmb_bilingual_font, "-textvariable", bilingual_font.var(), "-width", 13,
           "-values", font_families});
@@ -47,13 +51,6 @@ void App::_build_bilingual_area(const std::string& frame) {
           bilingual_template_style.var(), "-width", 12, "-state", "readonly"});
   put(templates.cmb_bilingual_style, {"-padx", std::initializer_list<tk::Word>{0, 6}});
   templates._refresh_second_style_choices();
-  // A row of its own: the first is as wide as the window already where
-  // fonts are wider.
-  t.call({"ttk::checkbutton", frame + ".pair_files", "-text",
-          std::string(row("bilingual_pair_files").label), "-variable", bilingual_pair_files.var(),
-          "-onvalue", 1, "-offvalue", 0});
-  t.call({"grid", frame + ".pair_files", "-row", 1, "-column", 0, "-columnspan", col, "-sticky",
-          "w", "-padx", 6, "-pady", std::initializer_list<tk::Word>{0, 6}});
 }
 
 }  // namespace velmora

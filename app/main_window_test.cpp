@@ -44,9 +44,12 @@ TEST_F(AppTest, TitleSizeAndName) {
   const bool scrolls = natural_h > max_h;
   EXPECT_EQ(scrolls ? "1" : "0", interp->call({"winfo", "ismapped", ".scroll.bar"}));
   EXPECT_EQ(std::max(950, std::min(natural_h, max_h)), number({"winfo", "height", "."}));
+  // Wider than 900 where the areas are, the scroll bar beside them when it
+  // shows (a work area less than the screen shows it sooner).
+  const bool bar = interp->call({"winfo", "ismapped", ".scroll.bar"}) == "1";
   EXPECT_EQ(std::max({900, number({"winfo", "reqwidth", app->below_scroll}),
                       number({"winfo", "reqwidth", ".scroll_body"}) +
-                          (scrolls ? number({"winfo", "reqwidth", ".scroll.bar"}) : 0)}),
+                          (bar ? number({"winfo", "reqwidth", ".scroll.bar"}) : 0)}),
             number({"winfo", "width", "."}));
   // Another test process on the same display may hold "velmora" already.
   EXPECT_EQ(0u, interp->call({"tk", "appname"}).rfind("velmora", 0));

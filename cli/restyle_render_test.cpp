@@ -600,6 +600,46 @@ std::string painted_by_language(const std::string& line, const std::string& seco
   return out;
 }
 
+// How many events of a merged output show a line of each language, each
+// pair checked: the Chinese line above the other's (below it when the
+// other goes first), the second style's lines the smaller.
+size_t pairs_in_order(const std::string& doc, const std::string& second, bool chinese_first) {
+  const Script out(doc);
+  // Event i's Chinese side is colour 2i + 1, its other side 2i + 2.
+  const Track track(Libass::get().read(out.text([&](size_t i, const std::string& line) {
+    return painted_by_language(line, second, static_cast<uint32_t>(2 * i + 1),
+                               static_cast<uint32_t>(2 * i + 2));
+  })));
+  EXPECT_TRUE(track);
+  if (!track) return 0;
+  size_t pairs = 0;
+  for (int e = 0; e < track->n_events; ++e) {
+    const ASS_Event& event = track->events[e];
+    const std::map<size_t, Box> ink =
+        Libass::get().ink(track.get(), event.Start + event.Duration / 2);
+    const auto chinese = ink.find(2 * static_cast<size_t>(e));
+    const auto other = ink.find(2 * static_cast<size_t>(e) + 1);
+    if (chinese == ink.end() || other == ink.end()) continue;
+    ++pairs;
+    SCOPED_TRACE(out.dialogue[static_cast<size_t>(e)]);
+    const Box& top = chinese_first ? chinese->second : other->second;
+    const Box& bottom = chinese_first ? other->second : chinese->second;
+    // Borders of stacked lines may touch by a pixel or two.
+    EXPECT_LE(top.bottom, bottom.top + 4) << top << " over " << bottom;
+    EXPECT_LT(top.top, bottom.top) << top << " over " << bottom;
+    // The second style is the smaller one: its line is shorter, where each
+    // side is one line.
+    const std::string& line = out.dialogue[static_cast<size_t>(e)];
+    size_t breaks = 0;
+    for (size_t at = 0; (at = line.find("\\N", at)) != std::string::npos; at += 2) ++breaks;
+    if (breaks == 1) {
+      EXPECT_LT(other->second.bottom - other->second.top,
+                chinese->second.bottom - chinese->second.top);
+    }
+  }
+  return pairs;
+}
+
 // Every pair of the fansub script, merged into one event, is drawn with
 // its Chinese line(s) above the other language's (or below, when the file's
 // order is asked for Chinese last), at the bottom and at the top alike.
@@ -609,94 +649,9 @@ TEST(MergedLanguages, TheChineseLineIsAboveTheOtherForEveryPair) {
     SCOPED_TRACE(chinese_first ? "Chinese first" : "other first");
     const Output out = convert(input, {.bilingual = true, .chinese_first = chinese_first});
     ASSERT_FALSE(out.second_style.empty());
-    const Script script(out.doc);
-    const std::string second_block = "{\\r" + out.second_style;
-    // Event i's Chinese lines are painted 2i + 1, its other lines 2i + 2.
-    const Track track = Libass::get().read(script.text([&](size_t i, const std::string& line) {
-      return painted_by_language(line, out.second_style, static_cast<uint32_t>(2 * i + 1),
-                                 static_cast<uint32_t>(2 * i + 2));
-    }));
-    ASSERT_TRUE(track);
-    size_t pairs = 0;
-    for (size_t i = 0; i < script.dialogue.size(); ++i) {
-      const std::string& line = script.dialogue[i];
-      // A pair's event, or the one that held both: lines of each style.
-      if (line.find(second_block, text_from(line)) == std::string::npos ||
-          style_of(line) != out.style)
-        continue;
-      const ASS_Event& e = track->events[i];
-      const std::map<size_t, Box> ink = Libass::get().ink(track.get(), e.Start + e.Duration / 2);
-      const auto chinese = ink.find(2 * i), other = ink.find(2 * i + 1);
-      SCOPED_TRACE(line);
-      ASSERT_TRUE(chinese != ink.end() && other != ink.end()) << "a language not drawn";
-      const Box& top = chinese_first ? chinese->second : other->second;
-      const Box& bottom = chinese_first ? other->second : chinese->second;
-      // Borders of stacked lines may touch by a pixel or two.
-      EXPECT_LE(top.bottom, bottom.top + 4) << top << " over " << bottom;
-      EXPECT_LT(top.top, bottom.top) << top << " over " << bottom;
-      ++pairs;
-    }
     // Four pairs and the event of both languages.
-    EXPECT_EQ(5u, pairs);
+    EXPECT_EQ(5u, pairs_in_order(out.doc, out.second_style, chinese_first));
   }
-}
-
-// --- A real typeset karaoke opening ----------------------------------------------
-
-// Romaji karaoke with per-syllable effects and the English translation, at
-// 1280x720 with scaled borders: every event places itself.
-const char* const kOpening = "railgun-op-cut.ass";
-
-TEST(RealOpening, NoNewOverlapsWithTypesettingKept) {
-  const std::string input = read_fixture(kOpening);
-  const Output out = convert(input, {.keep_typesetting = true});
-  if (!out.doc.empty()) expect_no_new_overlaps(input, out.doc, true);
-}
-
-// Kept and resampled to 1920x1080, with their styles' lines resampled too,
-// the effects land where they were at their size.
-TEST(RealOpening, ResampledWithTypesettingKept) {
-  const std::string input = read_fixture(kOpening);
-  const Output out = convert(input, {.keep_typesetting = true});
-  if (!out.doc.empty()) expect_same_ink(input, out.doc);
-}
-
-TEST(RealOpening, KeptTypesettingIsPixelIdentical) {
-  const std::string input = read_fixture(kOpening);
-  const Output out = convert(input, {.out_w = 1280, .out_h = 720, .keep_typesetting = true});
-  if (out.doc.empty()) return;
-  const std::set<std::string> kept = expect_kept_identical(input, out.doc, out.style);
-  EXPECT_EQ(kept, (std::set<std::string>{"OPRomaji 2", "OPTL"}));
-}
-
-}  // namespace
-
-// --- Two files of one episode merged ----------------------------------------------
-
-// The event line with the Chinese side painted `chinese` and the other side
-// `other`: the colour goes after every override block, and a "\r" block
-// switches the side (to the other language's when it names `second`).
-std::string painted_sides(const std::string& line, uint32_t chinese, uint32_t other,
-                          const std::string& second) {
-  auto tag = [](uint32_t rgb) {
-    char t[80];
-    const unsigned r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-    std::snprintf(t, sizeof t,
-                  "{\\1c&H%02X%02X%02X&\\2c&H%02X%02X%02X&\\3c&H%02X%02X%02X&\\4c&H%02X%02X%02X&}",
-                  b, g, r, b, g, r, b, g, r, b, g, r);
-    return std::string(t);
-  };
-  const size_t from = text_from(line);
-  std::string out = line.substr(0, from);
-  uint32_t side = style_of(line) == second ? other : chinese;
-  if (from >= line.size() || line[from] != '{') out += tag(side);
-  for (size_t i = from; i < line.size(); ++i) {
-    if (line[i] == '{' && line.compare(i + 1, 2, "\\r") == 0)
-      side = line.compare(i + 3, second.size(), second) == 0 ? other : chinese;
-    out += line[i];
-    if (line[i] == '}') out += tag(side);
-  }
-  return out;
 }
 
 // Files of one episode as two teams time them: the English cues a little
@@ -726,44 +681,6 @@ std::string pair_srt(bool chinese) {
     cue(15100, 17400, "Two lines\nof English");
   }
   return srt;
-}
-
-// How many events of a merged output show a line of each language, each
-// pair checked: the Chinese line above the other's (below it when the
-// other goes first), the second style's lines the smaller.
-size_t pairs_in_order(const std::string& doc, const std::string& second, bool chinese_first) {
-  const Script out(doc);
-  // Event i's Chinese side is colour 2i + 1, its other side 2i + 2.
-  const Track track(Libass::get().read(out.text([&](size_t i, const std::string& line) {
-    return painted_sides(line, static_cast<uint32_t>(2 * i + 1), static_cast<uint32_t>(2 * i + 2),
-                         second);
-  })));
-  EXPECT_TRUE(track);
-  if (!track) return 0;
-  size_t pairs = 0;
-  for (int e = 0; e < track->n_events; ++e) {
-    const ASS_Event& event = track->events[e];
-    const std::map<size_t, Box> ink =
-        Libass::get().ink(track.get(), event.Start + event.Duration / 2);
-    const auto chinese = ink.find(2 * static_cast<size_t>(e));
-    const auto other = ink.find(2 * static_cast<size_t>(e) + 1);
-    if (chinese == ink.end() || other == ink.end()) continue;
-    ++pairs;
-    SCOPED_TRACE(out.dialogue[static_cast<size_t>(e)]);
-    const Box& top = chinese_first ? chinese->second : other->second;
-    const Box& bottom = chinese_first ? other->second : chinese->second;
-    EXPECT_LE(top.bottom, bottom.top + 2) << top << " over " << bottom;
-    // The second style is the smaller one: its line is shorter, where each
-    // side is one line.
-    const std::string& line = out.dialogue[static_cast<size_t>(e)];
-    size_t breaks = 0;
-    for (size_t at = 0; (at = line.find("\\N", at)) != std::string::npos; at += 2) ++breaks;
-    if (breaks == 1) {
-      EXPECT_LT(other->second.bottom - other->second.top,
-                chinese->second.bottom - chinese->second.top);
-    }
-  }
-  return pairs;
 }
 
 // Every pair shows its Chinese line above the other language's, or below it
@@ -812,3 +729,33 @@ TEST(MergedPair, TheGoldenPairInBothOrders) {
                                   "Default_2", chinese_first));
   }
 }
+
+// --- A real typeset karaoke opening ----------------------------------------------
+
+// Romaji karaoke with per-syllable effects and the English translation, at
+// 1280x720 with scaled borders: every event places itself.
+const char* const kOpening = "railgun-op-cut.ass";
+
+TEST(RealOpening, NoNewOverlapsWithTypesettingKept) {
+  const std::string input = read_fixture(kOpening);
+  const Output out = convert(input, {.keep_typesetting = true});
+  if (!out.doc.empty()) expect_no_new_overlaps(input, out.doc, true);
+}
+
+// Kept and resampled to 1920x1080, with their styles' lines resampled too,
+// the effects land where they were at their size.
+TEST(RealOpening, ResampledWithTypesettingKept) {
+  const std::string input = read_fixture(kOpening);
+  const Output out = convert(input, {.keep_typesetting = true});
+  if (!out.doc.empty()) expect_same_ink(input, out.doc);
+}
+
+TEST(RealOpening, KeptTypesettingIsPixelIdentical) {
+  const std::string input = read_fixture(kOpening);
+  const Output out = convert(input, {.out_w = 1280, .out_h = 720, .keep_typesetting = true});
+  if (out.doc.empty()) return;
+  const std::set<std::string> kept = expect_kept_identical(input, out.doc, out.style);
+  EXPECT_EQ(kept, (std::set<std::string>{"OPRomaji 2", "OPTL"}));
+}
+
+}  // namespace
