@@ -89,7 +89,8 @@ void FontUse::add_event(std::string_view line) {
   const std::string_view event_style = trim(e->fields[3]);
   const std::string_view text = e->fields[9];
   // Text without override blocks is all in the style's font.
-  if (text.find('{') == std::string_view::npos) {
+  const size_t first_open = text.find('{');
+  if (first_open == std::string_view::npos) {
     const FontRequest* base = style_font(event_style);
     if (!base) return;
     for (size_t from = 0;;) {
@@ -115,7 +116,7 @@ void FontUse::add_event(std::string_view line) {
   // general reader takes the whole text, marking again what was marked.
   const FontRequest* base = style_font(event_style);
   for (size_t at = 0;;) {
-    const size_t open = text.find('{', at);
+    const size_t open = at == 0 ? first_open : text.find('{', at);
     const size_t close = open == std::string_view::npos ? open : text.find('}', open + 1);
     if (open != std::string_view::npos) {
       const std::string_view block = text.substr(open + 1, close - open - 1);

@@ -7,6 +7,15 @@
 #include <emmintrin.h>
 #endif
 
+// Hosts without AVX2 (and other compilers and processors) take the narrower
+// look alone.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMORA_KANA_AVX2 1
+#else
+#define VELMORA_KANA_AVX2 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -189,21 +198,21 @@ void for_each_line_traits(std::string_view text, LineDone&& line_done) {
       // a copy for a text shorter than that): runs of ASCII that need no
       // look of their own and of the common ideographs go by, the rest
       // goes one at a time below.
-      __m128i v;
+      alignas(16) unsigned char all[16] = {};
+      const unsigned char* from = p + i;
       unsigned skip = 0, limit = 16;
-      if (i + 16 <= n) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      } else if (n >= 16) {
-        v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
-        skip = static_cast<unsigned>(i - (n - 16));
-        limit = 16 - skip;
-      } else {
-        alignas(16) unsigned char all[16] = {};
-        std::memcpy(all, p, n);
-        v = _mm_load_si128(reinterpret_cast<const __m128i*>(all));
-        skip = static_cast<unsigned>(i);
+      if (i + 16 > n) {
+        if (n >= 16) {
+          from = p + n - 16;
+          skip = static_cast<unsigned>(i - (n - 16));
+        } else {
+          std::memcpy(all, p, n);
+          from = all;
+          skip = static_cast<unsigned>(i);
+        }
         limit = static_cast<unsigned>(n - i);
       }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
       bool letter = false;
       if (const unsigned ascii = plain_ascii<srt>(v, skip, limit, letter)) {
         traits |= letter ? kLetter : 0;
@@ -514,6 +523,33 @@ void append_event_text(std::string& out, std::string_view text, const Scan& scan
 
 namespace {
 
+#if VELMORA_KANA_AVX2
+// The lead bytes of three or four bytes other than E4 to E9: as signed
+// bytes, E0 to FF are -32 to -1, E4 to E9 are -28 to -23.
+__attribute__((target("avx2"))) __m256i other_leads_avx2(__m256i v) {
+  const __m256i leads = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-33)),
+                                         _mm256_cmpgt_epi8(_mm256_setzero_si256(), v));
+  const __m256i ideograph_leads = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-29)),
+                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-22), v));
+  return _mm256_andnot_si256(ideograph_leads, leads);
+}
+
+// Where the first 64 bytes from `from` on start that hold such a lead, or
+// where fewer than 64 are left: the text of a Chinese file goes by 64
+// bytes at a time.
+__attribute__((target("avx2"))) size_t next_other_leads_avx2(const unsigned char* p, size_t from,
+                                                             size_t n) {
+  size_t i = from;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i any = _mm256_or_si256(
+        other_leads_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))),
+        other_leads_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32))));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return i;
+}
+#endif
+
 // Whether a text holds a character of kana or hangul: it takes the whole
 // count of splits_languages to tell a file of another language only then.
 // Every such character is of three bytes or more, and most characters of
@@ -534,17 +570,30 @@ bool holds_kana_or_hangul(std::string_view text) {
   // to E9 are -28 to -23.
   const __m128i below_e0 = _mm_set1_epi8(-33), below_e4 = _mm_set1_epi8(-29),
                 above_e9 = _mm_set1_epi8(-22), zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  auto holds_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, below_e0), _mm_cmpgt_epi8(zero, v));
     const __m128i ideograph_leads =
         _mm_and_si128(_mm_cmpgt_epi8(v, below_e4), _mm_cmpgt_epi8(above_e9, v));
     for (auto other =
              static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(ideograph_leads, leads)));
          other; other &= other - 1) {
-      if (kana_or_hangul_at(i + static_cast<size_t>(std::countr_zero(other)))) return true;
+      if (kana_or_hangul_at(at + static_cast<size_t>(std::countr_zero(other)))) return true;
+    }
+    return false;
+  };
+#if VELMORA_KANA_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    // The 64 bytes the wide look stops at are looked at closely.
+    for (i = next_other_leads_avx2(p, 0, n); i + 64 <= n; i = next_other_leads_avx2(p, i, n)) {
+      for (const size_t end = i + 64; i < end; i += 16)
+        if (holds_at(i)) return true;
     }
   }
+#endif
+  for (; i + 16 <= n; i += 16)
+    if (holds_at(i)) return true;
 #endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
