@@ -1,5 +1,7 @@
 #include "subtitle/ass_fonts.h"
 
+#include <algorithm>
+
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_restyle.h"
 #include "subtitle/ass_tags.h"
@@ -30,13 +32,16 @@ FontUse::FontUse(std::string_view header, Wanted wanted) : wanted_(std::move(wan
 
 const FontRequest* FontUse::style_font(std::string_view name) {
   if (last_style_font_ && name == last_style_) return last_style_font_;
+  if (other_style_font_ && name == other_style_) return other_style_font_;
   const FontRequest* found = nullptr;
   for (auto it = styles_.rbegin(); it != styles_.rend() && !found; ++it)
     if (it->name == name) found = &it->font;
   for (auto it = styles_.rbegin(); it != styles_.rend() && !found; ++it)
     if (it->name == "Default") found = &it->font;
   if (!found && !styles_.empty()) found = &styles_.front().font;
-  last_style_ = name;
+  std::swap(last_style_, other_style_);
+  other_style_font_ = last_style_font_;
+  last_style_.assign(name);
   last_style_font_ = found;
   return found;
 }
@@ -84,7 +89,8 @@ void FontUse::add_event(std::string_view line) {
   const std::string_view event_style = trim(e->fields[3]);
   const std::string_view text = e->fields[9];
   // Text without override blocks is all in the style's font.
-  if (text.find('{') == std::string_view::npos) {
+  const size_t first_open = text.find('{');
+  if (first_open == std::string_view::npos) {
     const FontRequest* base = style_font(event_style);
     if (!base) return;
     for (size_t from = 0;;) {
@@ -110,12 +116,13 @@ void FontUse::add_event(std::string_view line) {
   // general reader takes the whole text, marking again what was marked.
   const FontRequest* base = style_font(event_style);
   for (size_t at = 0;;) {
-    const size_t open = text.find('{', at);
+    const size_t open = at == 0 ? first_open : text.find('{', at);
     const size_t close = open == std::string_view::npos ? open : text.find('}', open + 1);
     if (open != std::string_view::npos) {
       const std::string_view block = text.substr(open + 1, close - open - 1);
       if (close == std::string_view::npos || !block.starts_with("\\r") ||
-          block.find_first_of("\\{(", 2) != std::string_view::npos)
+          std::any_of(block.begin() + 2, block.end(),
+                      [](char c) { return c == '\\' || c == '{' || c == '('; }))
         break;
     }
     if (base) mark_plain(*base, text.substr(at, open - at));

@@ -58,6 +58,9 @@ class FontUse {
   // Most events are in the style of the one before, in its font.
   std::string last_style_;
   const FontRequest* last_style_font_ = nullptr;
+  // The style before it: bilingual events switch between two.
+  std::string other_style_;
+  const FontRequest* other_style_font_ = nullptr;
   const FontRequest* last_font_ = nullptr;
   Seen* last_seen_ = nullptr;
   // The font before it: bilingual events switch between two.

@@ -7,6 +7,15 @@
 #include <emmintrin.h>
 #endif
 
+// Hosts without AVX2 (and other compilers and processors) take the narrower
+// look alone.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELMORA_KANA_AVX2 1
+#else
+#define VELMORA_KANA_AVX2 0
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -86,6 +95,7 @@ bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;
 
+#if !defined(__SSE2__)
 // The high bit of each of eight bytes that is `c`, exact up to the lowest
 // one (above it a borrow may mark more).
 uint64_t byte_is(uint64_t w, unsigned char c) {
@@ -101,6 +111,64 @@ bool has_ascii_letter(uint64_t w) {
   const uint64_t past_z = x + kOnes * (0x80 - 'z' - 1);
   return (from_a & ~past_z & kHighBits) != 0;
 }
+#else
+// The unified ideographs U+4E00 to U+9FFF, in which nearly all Chinese text
+// is written, share one answer: then they are told by their bytes alone,
+// five at a time. None (0) where the table's answers for them differ.
+uint8_t common_ideograph_traits() {
+  static const uint8_t traits = [] {
+    const TraitTable& table = bmp_traits();
+    const uint8_t t = table[0x4E00];
+    for (char32_t c = 0x4E00; c <= 0x9FFF; ++c)
+      if (table[c] != t) return uint8_t{0};
+    return t;
+  }();
+  return traits;
+}
+
+__m128i bytes(char c) { return _mm_set1_epi8(c); }
+
+unsigned mask_of(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+
+// The bytes from `from` to `to` as signed bytes (both ends in).
+unsigned in_range(__m128i v, int from, int to) {
+  return mask_of(_mm_and_si128(_mm_cmpgt_epi8(v, bytes(static_cast<char>(from - 1))),
+                               _mm_cmplt_epi8(v, bytes(static_cast<char>(to + 1)))));
+}
+
+// How many of the bytes of `v` from `skip` on (up to `limit` of them) are
+// ASCII and need no look of their own, and whether a Latin letter is among
+// them.
+template <bool srt>
+unsigned plain_ascii(__m128i v, unsigned skip, unsigned limit, bool& letter) {
+  __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(v, bytes('{')), _mm_cmpeq_epi8(v, bytes('\\')));
+  if (srt)
+    stops = _mm_or_si128(
+        stops, _mm_or_si128(_mm_cmpeq_epi8(v, bytes('\n')), _mm_cmpeq_epi8(v, bytes('<'))));
+  const unsigned count = static_cast<unsigned>(
+      std::countr_zero((mask_of(_mm_or_si128(v, stops)) >> skip) | (1u << limit)));
+  // With the case bit set and 'a' moved to -128, the letters are the
+  // bytes below -102; no ASCII byte gets there otherwise.
+  const __m128i folded = _mm_add_epi8(_mm_or_si128(v, bytes(0x20)), bytes(0x80 - 'a'));
+  const unsigned letters = mask_of(_mm_cmplt_epi8(folded, bytes(-102))) >> skip;
+  letter = (letters & ((1u << count) - 1)) != 0;
+  return count;
+}
+
+// How many whole characters of U+4E00 to U+9FFF the bytes of `v` from
+// `skip` on start with, up to five: E4 B8-BF or E5-E9, then two
+// continuation bytes.
+unsigned common_ideographs(__m128i v, unsigned skip) {
+  const unsigned continuation = mask_of(_mm_cmplt_epi8(v, bytes(-64))) >> skip;  // 80 to BF
+  const unsigned leads = (in_range(v, -27, -23)                                  // E5 to E9
+                          | (mask_of(_mm_cmpeq_epi8(v, bytes(static_cast<char>(0xE4)))) &
+                             (in_range(v, -72, -65) >> 1))) >>  // E4 B8 to E4 BF
+                         skip;
+  const unsigned whole = leads & (continuation >> 1) & (continuation >> 2);
+  const unsigned missing = ~whole & 0x1249u;  // where the first five would start
+  return missing ? static_cast<unsigned>(std::countr_zero(missing)) / 3 : 5;
+}
+#endif
 
 // Calls `line_done(start, end, traits)` with each line of `text` and the
 // traits of its characters: the lines of event text end at "\\N", those of
@@ -120,9 +188,49 @@ void for_each_line_traits(std::string_view text, LineDone&& line_done) {
   };
   size_t line_start = 0;
   uint8_t traits = 0;
+#if defined(__SSE2__)
+  const uint8_t ideograph = common_ideograph_traits();
+#endif
   for (size_t i = 0; i < n;) {
+#if defined(__SSE2__)
+    {
+      // Sixteen bytes at a time (the last sixteen of the text for its end,
+      // a copy for a text shorter than that): runs of ASCII that need no
+      // look of their own and of the common ideographs go by, the rest
+      // goes one at a time below.
+      alignas(16) unsigned char all[16] = {};
+      const unsigned char* from = p + i;
+      unsigned skip = 0, limit = 16;
+      if (i + 16 > n) {
+        if (n >= 16) {
+          from = p + n - 16;
+          skip = static_cast<unsigned>(i - (n - 16));
+        } else {
+          std::memcpy(all, p, n);
+          from = all;
+          skip = static_cast<unsigned>(i);
+        }
+        limit = static_cast<unsigned>(n - i);
+      }
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+      bool letter = false;
+      if (const unsigned ascii = plain_ascii<srt>(v, skip, limit, letter)) {
+        traits |= letter ? kLetter : 0;
+        i += ascii;
+        continue;
+      }
+      if (p[i] >= 0x80 && ideograph) {
+        if (const unsigned chars = common_ideographs(v, skip)) {
+          traits |= ideograph;
+          i += 3 * chars;
+          continue;
+        }
+      }
+    }
+#endif
     const unsigned char b = p[i];
     if (b < 0x80) {
+#if !defined(__SSE2__)
       // Eight ASCII bytes at a time, up to the first that needs a look of
       // its own: the English lines, the counters and the times.
       if (i + 8 <= n) {
@@ -139,6 +247,7 @@ void for_each_line_traits(std::string_view text, LineDone&& line_done) {
           continue;
         }
       }
+#endif
       if (line_ends_at(i)) {
         line_done(line_start, i, traits);
         traits = 0;
@@ -316,6 +425,21 @@ void append_event_text(std::string& out, std::string_view text, const Scan& scan
   }
   const auto& lines = scan.lines;
   auto line_text = [&](size_t i) { return text.substr(lines[i].start, lines[i].size); };
+  if (lines.size() == 2 && !scan.braces && !wrap_cfg) {
+    // Nearly every event of a bilingual file: a Chinese and a second line,
+    // no tags to carry, nothing to wrap.
+    const bool chinese_above = lines[0].language == LineLanguage::Chinese;
+    const std::string_view chinese = line_text(chinese_above ? 0 : 1);
+    const std::string_view second = line_text(chinese_above ? 1 : 0);
+    if (chinese_above || chinese_first) {
+      out.append(chinese).append("\\N{\\r").append(second_style).push_back('}');
+      out.append(second);
+    } else {
+      out.append("{\\r").append(second_style).push_back('}');
+      out.append(second).append("\\N{\\r}").append(chinese);
+    }
+    return;
+  }
   s.order.clear();
   if (chinese_first) {
     // A line of neither language goes with the line before it (the first
@@ -399,6 +523,33 @@ void append_event_text(std::string& out, std::string_view text, const Scan& scan
 
 namespace {
 
+#if VELMORA_KANA_AVX2
+// The lead bytes of three or four bytes other than E4 to E9: as signed
+// bytes, E0 to FF are -32 to -1, E4 to E9 are -28 to -23.
+__attribute__((target("avx2"))) __m256i other_leads_avx2(__m256i v) {
+  const __m256i leads = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-33)),
+                                         _mm256_cmpgt_epi8(_mm256_setzero_si256(), v));
+  const __m256i ideograph_leads = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-29)),
+                                                   _mm256_cmpgt_epi8(_mm256_set1_epi8(-22), v));
+  return _mm256_andnot_si256(ideograph_leads, leads);
+}
+
+// Where the first 64 bytes from `from` on start that hold such a lead, or
+// where fewer than 64 are left: the text of a Chinese file goes by 64
+// bytes at a time.
+__attribute__((target("avx2"))) size_t next_other_leads_avx2(const unsigned char* p, size_t from,
+                                                             size_t n) {
+  size_t i = from;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i any = _mm256_or_si256(
+        other_leads_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))),
+        other_leads_avx2(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32))));
+    if (!_mm256_testz_si256(any, any)) break;
+  }
+  return i;
+}
+#endif
+
 // Whether a text holds a character of kana or hangul: it takes the whole
 // count of splits_languages to tell a file of another language only then.
 // Every such character is of three bytes or more, and most characters of
@@ -419,17 +570,30 @@ bool holds_kana_or_hangul(std::string_view text) {
   // to E9 are -28 to -23.
   const __m128i below_e0 = _mm_set1_epi8(-33), below_e4 = _mm_set1_epi8(-29),
                 above_e9 = _mm_set1_epi8(-22), zero = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+  auto holds_at = [&](size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
     const __m128i leads = _mm_and_si128(_mm_cmpgt_epi8(v, below_e0), _mm_cmpgt_epi8(zero, v));
     const __m128i ideograph_leads =
         _mm_and_si128(_mm_cmpgt_epi8(v, below_e4), _mm_cmpgt_epi8(above_e9, v));
     for (auto other =
              static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(ideograph_leads, leads)));
          other; other &= other - 1) {
-      if (kana_or_hangul_at(i + static_cast<size_t>(std::countr_zero(other)))) return true;
+      if (kana_or_hangul_at(at + static_cast<size_t>(std::countr_zero(other)))) return true;
+    }
+    return false;
+  };
+#if VELMORA_KANA_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    // The 64 bytes the wide look stops at are looked at closely.
+    for (i = next_other_leads_avx2(p, 0, n); i + 64 <= n; i = next_other_leads_avx2(p, i, n)) {
+      for (const size_t end = i + 64; i < end; i += 16)
+        if (holds_at(i)) return true;
     }
   }
+#endif
+  for (; i + 16 <= n; i += 16)
+    if (holds_at(i)) return true;
 #endif
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
@@ -518,32 +682,41 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
   // A subtitle waits for the next one, which may be its other half: files
   // merged from a Chinese and a foreign subtitle file hold each pair as two
   // subtitles with the same times, which players stack in no fixed order.
-  std::optional<SrtEntry> pending;
+  SrtEntry pending;
+  bool has_pending = false;
   Scan pending_scan, scan;
   const size_t repeats = for_each_srt_entry(srt_text, [&](SrtEntry& e) {
     scan.read(e.text);
-    if (pending && pending->start == e.start && pending->end == e.end &&
+    if (has_pending && pending.start == e.start && pending.end == e.end &&
         pending_scan.one_language() && scan.one_language() &&
         pending_scan.chinese != scan.chinese) {
       // In the file's order; the event's text puts them in the order asked.
       const size_t fresh_line = pending_scan.lines.size();
-      const size_t shift = pending->text.size() + kBreak.size();
-      pending->text.append(kBreak).append(e.text);
+      const size_t shift = pending.text.size() + kBreak.size();
+      pending.text.append(kBreak).append(e.text);
       for (Scan::Line line : scan.lines) {
         line.start += shift;
         pending_scan.lines.push_back(line);
       }
       pending_scan.chinese = pending_scan.second = true;
       pending_scan.braces = pending_scan.braces || scan.braces;
-      emit(*pending, pending_scan, fresh_line);
-      pending.reset();
+      emit(pending, pending_scan, fresh_line);
+      has_pending = false;
       return;
     }
-    if (pending) emit(*pending, pending_scan, std::string_view::npos);
+    if (has_pending) emit(pending, pending_scan, std::string_view::npos);
+    has_pending = false;
+    // A subtitle of both languages, or of neither, is no half of a pair:
+    // it goes at once, without a copy.
+    if (!scan.one_language()) {
+      emit(e, scan, std::string_view::npos);
+      return;
+    }
     pending = std::move(e);
+    has_pending = true;
     std::swap(pending_scan, scan);
   });
-  if (pending) emit(*pending, pending_scan, std::string_view::npos);
+  if (has_pending) emit(pending, pending_scan, std::string_view::npos);
   return repeats;
 }
 

@@ -49,6 +49,58 @@ TEST(ClassifyLine, ByTheLettersTheLineHolds) {
   }
 }
 
+// Long lines are read many bytes at a time: what decides a line counts
+// wherever it stands in it, after any number of characters of another kind
+// and at the very end.
+TEST(ClassifyLine, OneCharacterDecidesWhereverItStands) {
+  const struct {
+    const char* fill;
+    const char* one;
+    LineLanguage expected;
+  } cases[] = {
+      {"一", "か", LineLanguage::Second},  // U+4E00, the first common ideograph
+      {"我", "한", LineLanguage::Second},
+      {"龥", "ー", LineLanguage::Second},  // the prolonged sound mark
+      {"一", "a", LineLanguage::Chinese},
+      {"我", "{\\rか}", LineLanguage::Chinese},
+      {"我", "\\hか", LineLanguage::Second},
+      {"䷀", "a", LineLanguage::Second},  // hexagrams: bytes like an ideograph's, no letters
+      {"䷀", "一", LineLanguage::Chinese},
+      {"䷀", "", LineLanguage::Neither},
+      {"1", "a", LineLanguage::Second},
+      {"1", "Z", LineLanguage::Second},
+      {"1", "我", LineLanguage::Chinese},
+      {"1", "{a}", LineLanguage::Neither},
+      {"1", "{a", LineLanguage::Second},
+      {"1", "\\ha", LineLanguage::Second},
+      {"[@`", "_", LineLanguage::Neither},  // the bytes beside the letters
+      {"{}", "~", LineLanguage::Neither},
+  };
+  for (const auto& c : cases) {
+    for (int before = 0; before < 24; ++before) {
+      std::string fill;
+      for (int i = 0; i < before; ++i) fill += c.fill;
+      for (const std::string& line : {fill + c.fill + c.one, fill + c.one + c.fill + c.fill}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(c.expected, classify_line(line));
+      }
+    }
+  }
+}
+
+TEST(BilingualEventText, LinesOfAnyLengthAreToldApart) {
+  for (int chinese = 1; chinese < 20; ++chinese) {
+    for (const std::string second : {"a", "Let's go, this is a long English line"}) {
+      std::string zh;
+      for (int i = 0; i < chinese; ++i) zh += i % 2 ? "一" : "好";
+      SCOPED_TRACE(zh);
+      EXPECT_EQ(zh + "\\N{\\rEN}" + second, bilingual_event_text(zh + "\\N" + second, "EN", {}));
+      EXPECT_EQ("{\\rEN}" + second + "\\N{\\r}" + zh,
+                bilingual_event_text(second + "\\N" + zh, "EN", {}, false));
+    }
+  }
+}
+
 TEST(BilingualEventText, SecondLanguageLinesGetTheSecondStyleInTheOrderAsked) {
   const struct {
     const char* text;
