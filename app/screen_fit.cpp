@@ -21,8 +21,9 @@ void ScreenFit::_fit_to_screen() {
     limit_h -= number({"winfo", "screenheight", root_}) - (*area)[3];
   }
   // A window that is too short for the areas also makes room for the
-  // scroll bar.
-  int natural_w = number({"winfo", "reqwidth", root_});
+  // scroll bar; one they fit in does not, whatever the column shows at the
+  // window's present height (under Windows' work area, a bar at first).
+  int natural_w = view_.without_bar([&] { return number({"winfo", "reqwidth", root_}); });
   const int natural_h = number({"winfo", "reqheight", root_});
   if (natural_h > limit_h)
     natural_w =

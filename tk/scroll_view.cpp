@@ -31,7 +31,8 @@ ScrollView::ScrollView(Interp& interp, std::string view, std::string body,
     const double delta = std::stod(args[0]);
     // X11 sends ±1 per notch (buttons 4 and 5); Windows and macOS send
     // multiples of 120 or small steps.
-    const int notches = std::abs(delta) >= 120 ? static_cast<int>(delta / 120) : (delta > 0 ? 1 : -1);
+    const int notches =
+        std::abs(delta) >= 120 ? static_cast<int>(delta / 120) : (delta > 0 ? 1 : -1);
     scroll_lines(-3 * notches);
     return std::string("1");
   });
@@ -77,6 +78,17 @@ void ScrollView::follow_wheel_and_focus(const std::string& widget) {
 
 int ScrollView::bar_width() { return number({"winfo", "reqwidth", bar_}); }
 
+int ScrollView::without_bar(const std::function<int()>& measure) {
+  if (!scrolls_) return measure();
+  const int body = number({"winfo", "reqwidth", body_});
+  interp_.call({view_, "configure", "-width", body});
+  interp_.update_idletasks();
+  const int measured = measure();
+  interp_.call({view_, "configure", "-width", body + bar_width()});
+  interp_.update_idletasks();
+  return measured;
+}
+
 void ScrollView::reflow() {
   content_ = number({"winfo", "reqheight", body_});
   height_ = number({"winfo", "height", view_});
@@ -84,8 +96,7 @@ void ScrollView::reflow() {
   // The viewport asks for the column's size (and the bar's width while it
   // shows), so that the window's natural size is that of the whole column.
   const int width = number({"winfo", "reqwidth", body_}) + (scrolls ? bar_width() : 0);
-  if (number({view_, "cget", "-height"}) != content_ ||
-      number({view_, "cget", "-width"}) != width)
+  if (number({view_, "cget", "-height"}) != content_ || number({view_, "cget", "-width"}) != width)
     interp_.call({view_, "configure", "-height", content_, "-width", width});
   if (scrolls != scrolls_) {
     scrolls_ = scrolls;

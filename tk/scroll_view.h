@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ class ScrollView {
   bool scrolls() const { return scrolls_; }
   /// The width the scroll bar takes when it shows.
   int bar_width();
+  /// What `measure` gives while the viewport asks for no room for the bar,
+  /// as it would at a height the whole column fits in.
+  int without_bar(const std::function<int()>& measure);
 
  private:
   int number(std::initializer_list<Word> words);
