@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(ass.find('\r') == std::string::npos);
   FUZZ_CHECK(ass.empty() || ass.ends_with('\n'));
   if (const auto styles = velmora::subtitle::ssa_styles_as_ass(text))
-    FUZZ_CHECK(styles->starts_with("[V4+ Styles]\n") && styles->find('\r') == std::string::npos);
+    FUZZ_CHECK(styles->starts_with("[V4+ Styles]") && styles->find('\r') == std::string::npos);
   const velmora::subtitle::RestyleRequest request{
       .style_name = "Default", .play_res = velmora::subtitle::PlayRes{1920, 1080}};
   const velmora::subtitle::RestylePlan plan = velmora::subtitle::plan_restyle(ass, request);

@@ -30,8 +30,10 @@ bool is_ssa_script(std::string_view text);
 
 /// The script's "[V4 Styles]" section as a "[V4+ Styles]" one: the heading,
 /// our Format line, and each Style line (read by the section's own Format
-/// line) converted to the look players give it, LF line ends; other lines
-/// left out. Absent without the section. Never throws but std::bad_alloc.
+/// line) converted to the look players give it, LF line ends, none after
+/// the last line (as extract_styles_from_ass_template gives a block); other
+/// lines left out. Absent without the section. Never throws but
+/// std::bad_alloc.
 std::optional<std::string> ssa_styles_as_ass(std::string_view text);
 
 /// An event's text with each legacy `\a` tag of its override blocks written
