@@ -401,7 +401,7 @@ TEST_F(WorkflowTest, FileWithoutStylesDropsTheTemplateButKeepsTheMode) {
   ASSERT_EQ("readonly", combo("-state"));
   clear_log();
   dialogs->calls.clear();
-  choose(write("bad.ass", "[V4 Styles]\nStyle: Old,Arial,20\n"));
+  choose(write("bad.ass", "[V4++ Styles]\nStyle: Old,Arial,20\n"));
   ASSERT_EQ(2u, dialogs->calls.size());
   EXPECT_EQ("warning", dialogs->calls[1].kind);
   EXPECT_EQ("提示", dialogs->calls[1].title);

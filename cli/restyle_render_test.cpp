@@ -262,6 +262,8 @@ struct Options {
   bool keep_typesetting = false;
   bool bilingual = false;
   bool chinese_first = true;
+  /// The input's file name: its extension says how it is read.
+  std::string name = "script.ass";
 };
 
 struct Output {
@@ -284,7 +286,7 @@ Output convert(const std::string& input, const Options& o) {
   std::random_device rd;
   const fs::path dir = fs::temp_directory_path() / ("velmora-restyle-" + std::to_string(rd()));
   fs::create_directories(dir / "in");
-  const fs::path in = dir / "in" / "script.ass";
+  const fs::path in = dir / "in" / o.name;
   {
     std::FILE* f = std::fopen(in.c_str(), "wb");
     std::fwrite(input.data(), 1, input.size(), f);
@@ -570,7 +572,8 @@ TEST(CorpusScripts, NoNewOverlaps) {
     // Scripts libass cannot read ([V4++ Styles]) show nothing to compare.
     if (in.dialogue.size() < 2 || !Libass::get().read(painted_script(in))) continue;
     SCOPED_TRACE(entry.path().filename().string());
-    expect_no_new_overlaps(input, convert(input, {}).doc, false, false);
+    const std::string name = "script" + entry.path().extension().string();
+    expect_no_new_overlaps(input, convert(input, {.name = name}).doc, false, false);
     ++scripts;
   }
   EXPECT_GT(scripts, 20u);
@@ -756,6 +759,176 @@ TEST(RealOpening, KeptTypesettingIsPixelIdentical) {
   if (out.doc.empty()) return;
   const std::set<std::string> kept = expect_kept_identical(input, out.doc, out.style);
   EXPECT_EQ(kept, (std::set<std::string>{"OPRomaji 2", "OPTL"}));
+}
+
+// --- SubStation Alpha v4 ---------------------------------------------------------
+
+// An SSA script of our own: a style for each of the nine places of SSA's
+// legacy alignment numbers, colours in both notations, AlphaLevel, Marked
+// events and \a tags, at 640x480 (SOURCES.md).
+const char* const kNinePlaces = "ssa-v4-nine-places.ssa";
+
+// The ninth of the picture the middle of a box lies in, numbered as ASS
+// numbers alignments: 1..3 along the bottom, 7..9 along the top.
+int place_of(const Box& b) {
+  const int column = std::clamp((b.left + b.right) / 2 * 3 / kFrameW, 0, 2);
+  const int row = std::clamp((b.top + b.bottom) / 2 * 3 / kFrameH, 0, 2);
+  return (2 - row) * 3 + column + 1;
+}
+
+// Every event is drawn in the place its style's legacy number or its \a tag
+// gives, in the input as libass reads SSA and in the output. Without
+// typesetting kept, the styles' places give way to the one style's (the
+// bottom), the tags' do not.
+TEST(SsaInput, EachEventIsDrawnWhereItsAlignmentSays) {
+  struct Event {
+    int kept, one_style;
+  };
+  const Event events[] = {
+      {2, 2},                          // Dialogue: 2
+      {1, 2}, {3, 2},                  // 1, 3: bottom
+      {7, 2}, {8, 2}, {9, 2},          // 5, 6, 7: top
+      {4, 2}, {5, 2}, {6, 2},          // 9, 10, 11: middle
+      {7, 7}, {9, 9}, {5, 5}, {3, 3},  // \a5, \a7, \a10, \a3
+      {4, 4},                          // \a9
+  };
+  const std::string input = read_fixture(kNinePlaces);
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "typesetting kept" : "the one style");
+    const Output out = convert(input, {.keep_typesetting = keep, .name = "script.ssa"});
+    Pair p(input, out.doc);
+    if (!p.usable()) continue;
+    ASSERT_EQ(p.in.dialogue.size(), std::size(events));
+    for (size_t e = 0; e < std::size(events); ++e) {
+      SCOPED_TRACE(p.out.dialogue[e]);
+      const long long ms = p.in_track->events[e].Start + p.in_track->events[e].Duration / 2;
+      const std::map<size_t, Box> in = Libass::get().ink(p.in_track.get(), ms);
+      const std::map<size_t, Box> out_ink = Libass::get().ink(p.out_track.get(), ms);
+      ASSERT_TRUE(in.contains(e) && out_ink.contains(e));
+      EXPECT_EQ(place_of(in.at(e)), events[e].kept) << "the input, as libass reads SSA";
+      EXPECT_EQ(place_of(out_ink.at(e)), keep ? events[e].kept : events[e].one_style);
+    }
+  }
+}
+
+// The kept styles, converted to V4+ lines, draw their events bitmap for
+// bitmap as libass draws the SSA styles: the outline in BackColour,
+// AlphaLevel's transparency, the half transparent shadow, the places.
+// Resampled to 1920x1080, they land where they were at their size.
+TEST(SsaInput, KeptStylesDrawAsTheSsaStyles) {
+  const std::string input = read_fixture(kNinePlaces);
+  const Output same =
+      convert(input, {.out_w = 640, .out_h = 480, .keep_typesetting = true, .name = "script.ssa"});
+  if (same.doc.empty()) return;
+  EXPECT_EQ(expect_kept_identical(input, same.doc, same.style),
+            (std::set<std::string>{"SongLeft", "SongRight", "TitleLeft", "Title", "TitleRight",
+                                   "SideLeft", "Centre", "SideRight"}));
+  const Output resampled = convert(input, {.keep_typesetting = true, .name = "script.ssa"});
+  if (resampled.doc.empty()) return;
+  const Script out(resampled.doc);
+  Script kept_only(input);
+  for (size_t i = 0; i < out.dialogue.size() && i < kept_only.dialogue.size(); ++i)
+    if (style_of(out.dialogue[i]) == resampled.style) kept_only.dialogue[i].clear();
+  const auto kept_lines = [](const Script& s) {
+    return s.text([](size_t, const std::string& line) { return line; });
+  };
+  Script out_kept(resampled.doc);
+  for (size_t i = 0; i < out_kept.dialogue.size(); ++i)
+    if (style_of(out_kept.dialogue[i]) == resampled.style) out_kept.dialogue[i].clear();
+  expect_same_ink(kept_lines(kept_only), kept_lines(out_kept));
+}
+
+// The events come out as ASS events: Layer 0 for the Marked column, \an
+// tags, the comment a comment.
+TEST(SsaInput, EventsComeOutAsAssEvents) {
+  const Output out =
+      convert(read_fixture(kNinePlaces), {.out_w = 640, .out_h = 480, .name = "script.ssa"});
+  EXPECT_EQ(out.doc.find("Marked"), std::string::npos);
+  for (const std::string& line : std::vector<std::string>{
+           "Dialogue: 0,0:00:01.00,0:00:02.00," + out.style +
+               ",Anna,0000,0000,0000,,Where were you?",
+           "Comment: 0,0:00:09.00,0:00:10.00,Dialogue,,0000,0000,0000,,check the timing here",
+           "Dialogue: 0,0:00:10.00,0:00:11.00," + out.style +
+               ",Ben,0000,0000,0000,,{\\an7}Up here!",
+           "Dialogue: 0,0:00:13.00,0:00:14.00," + out.style +
+               ",Anna,0000,0000,0000,,{\\i1\\an3}Fine",
+       })
+    EXPECT_NE(out.doc.find("\n" + line + "\n"), std::string::npos) << line << "\n" << out.doc;
+}
+
+// Chinese and English events of an SSA script shown together become one
+// event each, as in an ASS script.
+TEST(SsaInput, TwoLanguagesMerge) {
+  const std::string input =
+      "[Script Info]\r\nScriptType: v4.00\r\nPlayResX: 640\r\nPlayResY: 480\r\n\r\n"
+      "[V4 Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+      "TertiaryColour, BackColour, Bold, Italic, BorderStyle, Outline, Shadow, Alignment, "
+      "MarginL, MarginR, MarginV, AlphaLevel, Encoding\r\n"
+      "Style: CN,WenQuanYi Micro Hei,28,16777215,65535,0,0,0,0,1,2,1,2,20,20,20,0,134\r\n"
+      "Style: EN,DejaVu Sans,20,16777215,65535,0,0,0,0,1,2,1,2,20,20,50,0,0\r\n\r\n"
+      "[Events]\r\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+      "Text\r\n"
+      "Dialogue: Marked=0,0:00:01.00,0:00:03.00,CN,,0000,0000,0000,,我们走吧\r\n"
+      "Dialogue: Marked=0,0:00:01.00,0:00:03.00,EN,,0000,0000,0000,,Let's go.\r\n"
+      "Dialogue: Marked=0,0:00:04.00,0:00:06.00,CN,,0000,0000,0000,,你好，最近怎么样？\r\n"
+      "Dialogue: Marked=0,0:00:04.10,0:00:06.00,EN,,0000,0000,0000,,Hi, how are you?\r\n";
+  const Output out = convert(input, {.bilingual = true, .name = "script.ssa"});
+  ASSERT_FALSE(out.second_style.empty());
+  EXPECT_EQ(Script(out.doc).dialogue.size(), 2u);
+  EXPECT_EQ(pairs_in_order(out.doc, out.second_style, true), 2u);
+}
+
+// As a template, the SSA styles become V4+ Style lines that libass reads as
+// it reads the SSA styles, field for field; the settings line counts.
+TEST(SsaTemplate, StylesMeanWhatTheSsaStylesMean) {
+  std::string ssa = read_fixture(kNinePlaces);
+  ssa.insert(ssa.find("Title:"), ";TKCFG={\"style_name\":\"Title\",\"playresx\":640}\r\n");
+  const auto loaded = velmora::core::load_template(ssa, std::nullopt);
+  ASSERT_TRUE(std::holds_alternative<velmora::core::LoadedTemplate>(loaded));
+  const auto& t = std::get<velmora::core::LoadedTemplate>(loaded);
+  EXPECT_EQ(t.style, "Title");
+  EXPECT_EQ(t.values.integer(tmpl::row("playresx")), 640);
+  EXPECT_EQ(t.names,
+            (std::vector<std::string>{"Dialogue", "SongLeft", "SongRight", "TitleLeft", "Title",
+                                      "TitleRight", "SideLeft", "Centre", "SideRight"}));
+  EXPECT_TRUE(t.styles_block.starts_with("[V4+ Styles]\n"));
+
+  const Track want = Libass::get().read(ssa);
+  const Track got =
+      Libass::get().read("[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 480\n\n" +
+                         t.styles_block + "\n");
+  ASSERT_TRUE(want && got);
+  ASSERT_EQ(want->track_type, ASS_Track::TRACK_TYPE_SSA);
+  ASSERT_EQ(got->track_type, ASS_Track::TRACK_TYPE_ASS);
+  ASSERT_EQ(got->n_styles, want->n_styles);
+  for (int i = 0; i < want->n_styles; ++i) {
+    const ASS_Style& w = want->styles[i];
+    const ASS_Style& g = got->styles[i];
+    SCOPED_TRACE(w.Name);
+    EXPECT_STREQ(g.Name, w.Name);
+    EXPECT_STREQ(g.FontName, w.FontName);
+    EXPECT_EQ(g.FontSize, w.FontSize);
+    EXPECT_EQ(g.PrimaryColour, w.PrimaryColour);
+    EXPECT_EQ(g.SecondaryColour, w.SecondaryColour);
+    EXPECT_EQ(g.OutlineColour, w.OutlineColour);
+    EXPECT_EQ(g.BackColour, w.BackColour);
+    EXPECT_EQ(g.Bold, w.Bold);
+    EXPECT_EQ(g.Italic, w.Italic);
+    EXPECT_EQ(g.Underline, w.Underline);
+    EXPECT_EQ(g.StrikeOut, w.StrikeOut);
+    EXPECT_EQ(g.ScaleX, w.ScaleX);
+    EXPECT_EQ(g.ScaleY, w.ScaleY);
+    EXPECT_EQ(g.Spacing, w.Spacing);
+    EXPECT_EQ(g.Angle, w.Angle);
+    EXPECT_EQ(g.BorderStyle, w.BorderStyle);
+    EXPECT_EQ(g.Outline, w.Outline);
+    EXPECT_EQ(g.Shadow, w.Shadow);
+    EXPECT_EQ(g.Alignment, w.Alignment);
+    EXPECT_EQ(g.MarginL, w.MarginL);
+    EXPECT_EQ(g.MarginR, w.MarginR);
+    EXPECT_EQ(g.MarginV, w.MarginV);
+    EXPECT_EQ(g.Encoding, w.Encoding);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "subtitle/ass_writer.h"
 #include "subtitle/bilingual.h"
 #include "subtitle/srt_reader.h"
+#include "subtitle/ssa.h"
 #include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 #include "template/setting_values.h"
@@ -254,6 +255,23 @@ std::string restyled_header(std::string_view header, const subtitle::RestylePlan
   return out;
 }
 
+namespace {
+
+// SubStation Alpha scripts are restyled as the ASS scripts they mean; a
+// .ssa file that holds an ASS script is read as it is. An .ass file that
+// holds SSA events keeps the events it has always given (its styles are
+// read as SSA's whatever the name).
+bool is_script(std::string_view extension) { return extension == ".ass" || extension == ".ssa"; }
+
+std::string_view script_text(std::string_view extension, std::string_view text,
+                             std::string& converted) {
+  if (extension != ".ssa" || !subtitle::is_ssa_script(text)) return text;
+  converted = subtitle::ssa_script_as_ass(text);
+  return converted;
+}
+
+}  // namespace
+
 size_t append_events(std::string& out, std::string_view extension, std::string_view text,
                      const Job& job, const std::function<void(std::string&)>& line_done) {
   if (extension == ".txt") {
@@ -281,11 +299,13 @@ size_t append_events(std::string& out, std::string_view extension, std::string_v
       line_done(out);
     });
   }
-  if (extension == ".ass") {
+  if (is_script(extension)) {
     // Events are not filtered for repeats: a script may repeat a line on
     // purpose (stacked for a glow).
+    std::string converted;
+    const std::string_view script = script_text(extension, text, converted);
     const subtitle::RestyleRequest request = restyle_request(job);
-    subtitle::append_restyled_events(out, text, request, subtitle::plan_restyle(text, request),
+    subtitle::append_restyled_events(out, script, request, subtitle::plan_restyle(script, request),
                                      line_done);
     return 0;
   }
@@ -471,16 +491,18 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     };
     size_t repeats = 0;
     std::vector<subtitle::FontAttachment> carried;
-    if (extension == ".ass") {
+    if (is_script(extension)) {
       // A script's styles and events are read whole before anything is
       // written: its kept styles go into the header.
+      std::string ssa;
+      const std::string_view script = script_text(extension, text.text, ssa);
       const subtitle::RestyleRequest request = restyle_request(job);
-      const subtitle::RestylePlan plan = subtitle::plan_restyle(text.text, request);
-      carried = subtitle::read_font_attachments(text.text);
+      const subtitle::RestylePlan plan = subtitle::plan_restyle(script, request);
+      carried = subtitle::read_font_attachments(script);
       chunk.append(restyled_header(job.header, plan));
       if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       const bool converted =
-          subtitle::append_restyled_events(chunk, text.text, request, plan, line_done);
+          subtitle::append_restyled_events(chunk, script, request, plan, line_done);
       // Said only where a number changed: a script of plain lines looks the
       // same at any resolution.
       if (plan.resample && (converted || !plan.kept.empty()))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "subtitle/numbers.h"
+#include "subtitle/ssa.h"
 #include "subtitle/unicode_text.h"
 
 namespace velmora::subtitle {
@@ -43,10 +44,16 @@ TemplateStyles extract_styles_from_ass_template(std::string_view ass_text) {
   TemplateStyles out;
   const std::string text = to_lf(ass_text);
   const size_t begin = find_heading(text, "[V4+ Styles]");
-  if (begin == std::string::npos) return out;
-  const size_t end = text.find("\n[", begin);
+  std::optional<std::string> ssa;
+  if (begin == std::string::npos) {
+    // An SSA script's styles serve as the ASS styles they mean.
+    ssa = ssa_styles_as_ass(text);
+    if (!ssa) return out;
+  }
+  const size_t end = ssa ? std::string::npos : text.find("\n[", begin);
   const std::string_view block =
-      std::string_view(text).substr(begin, end == std::string::npos ? end : end - begin);
+      ssa ? std::string_view(*ssa)
+          : std::string_view(text).substr(begin, end == std::string::npos ? end : end - begin);
   for_each_line(block, [&](std::string_view line) {
     if (!trim(line).starts_with("Style:")) return;
     const std::string_view content = trim(line.substr(line.find(':') + 1));

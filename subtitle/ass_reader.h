@@ -19,7 +19,9 @@ struct TemplateStyles {
   bool operator==(const TemplateStyles&) const = default;
 };
 
-/// Finds the first "[V4+ Styles]" heading (any letter case). Never throws.
+/// Finds the first "[V4+ Styles]" heading (any letter case); without one, an
+/// SSA script's "[V4 Styles]" section as ssa_styles_as_ass converts it.
+/// Never throws.
 TemplateStyles extract_styles_from_ass_template(std::string_view ass_text);
 
 /// The Dialogue and Comment lines after the first "[Events]" heading (any

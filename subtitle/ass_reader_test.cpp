@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "subtitle/ass_style.h"
+
 namespace velmora::subtitle {
 namespace {
 
@@ -58,8 +60,16 @@ TEST(ExtractStyles, SectionBoundaries) {
       {"[Script Info]\n[V4+ Styles]\nStyle: A,x\n\n  \n", "[V4+ Styles]\nStyle: A,x", {"A"}},
       // The heading as the file spells it.
       {"[v4+ styles]\nStyle: A,x", "[v4+ styles]\nStyle: A,x", {"A"}},
-      // SSA's heading is another section.
-      {"[V4 Styles]\nStyle: A,x", std::nullopt, {}},
+      // SSA's section, without one of ASS's, gives its styles as ASS Style
+      // lines (subtitle/ssa_test.cpp); Aegisub's "[V4++ Styles]" is no
+      // section players read.
+      {"[V4 Styles]\nStyle: A,x",
+       "[V4+ Styles]\n" + std::string(kStylesFormatLine) +
+           "\nStyle: A,x,20,&H00FFFFFF,&H000000FF,&H00000000,&H80000000,0,0,0,0,100,100,0,0,1,"
+           "2,2,2,10,10,10,1",
+       {"A"}},
+      {"[V4+ Styles]\nStyle: B,y\n[V4 Styles]\nStyle: A,x", "[V4+ Styles]\nStyle: B,y", {"B"}},
+      {"[V4++ Styles]\nStyle: A,x", std::nullopt, {}},
       {"", std::nullopt, {}},
       // A section without styles still gives its block.
       {"[V4+ Styles]\nFormat: Name\n[Events]", "[V4+ Styles]\nFormat: Name", {}},

@@ -15,6 +15,7 @@
 #include "subtitle/ass_style.h"
 #include "subtitle/srt_reader.h"
 #include "subtitle/srt_tags.h"
+#include "subtitle/ssa.h"
 #include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 #include "testing/files.h"
@@ -180,6 +181,42 @@ TEST(ReadersOnPrefixes, AssEventsAndStyles) {
     ASSERT_LE(styles.names.size(), whole_styles.names.size()) << "cut at " << n;
     for (size_t i = 0; i + 1 < styles.names.size(); ++i)
       ASSERT_EQ(styles.names[i], whole_styles.names[i]) << "cut at " << n;
+  }
+}
+
+// An SSA script cut anywhere reads as the whole one up to the cut: its
+// events the whole one's but the last, each a Layer 0 event; its styles
+// the whole one's but the last.
+TEST(ReadersOnPrefixes, SsaScript) {
+  const std::string text = decode_text(golden_input("ssa-v4-marked.ass"));
+  const auto events_of = [](std::string_view script) {
+    std::vector<std::string> events;
+    for_each_ass_event(ssa_script_as_ass(script),
+                       [&](std::string_view line, bool) { events.emplace_back(line); });
+    return events;
+  };
+  const std::vector<std::string> whole_events = events_of(text);
+  ASSERT_EQ(whole_events.size(), 6u);
+  const std::vector<std::string> whole_styles = extract_styles_from_ass_template(text).names;
+  ASSERT_EQ(whole_styles, (std::vector<std::string>{"1", "2", "3"}));
+  for (size_t n = 0; n <= text.size(); ++n) {
+    const std::string_view prefix(text.data(), n);
+    std::vector<std::string> events;
+    ASSERT_NO_THROW(events = events_of(prefix)) << "cut at " << n;
+    ASSERT_LE(events.size(), whole_events.size()) << "cut at " << n;
+    for (size_t i = 0; i < events.size(); ++i) {
+      ASSERT_TRUE(events[i].starts_with("Dialogue:") &&
+                  trim(std::string_view(events[i]).substr(9)).starts_with('0'))
+          << events[i];
+      if (i + 1 < events.size()) {
+        ASSERT_EQ(events[i], whole_events[i]) << "cut at " << n;
+      }
+    }
+    std::vector<std::string> styles;
+    ASSERT_NO_THROW(styles = extract_styles_from_ass_template(prefix).names) << "cut at " << n;
+    ASSERT_LE(styles.size(), whole_styles.size()) << "cut at " << n;
+    for (size_t i = 0; i + 1 < styles.size(); ++i)
+      ASSERT_EQ(styles[i], whole_styles[i]) << "cut at " << n;
   }
 }
 
