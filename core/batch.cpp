@@ -257,15 +257,14 @@ std::string restyled_header(std::string_view header, const subtitle::RestylePlan
 
 namespace {
 
-// SubStation Alpha scripts are restyled as the ASS scripts they mean; a
-// .ssa file that holds an ASS script is read as it is. An .ass file that
-// holds SSA events keeps the events it has always given (its styles are
-// read as SSA's whatever the name).
+// SubStation Alpha scripts are restyled as the ASS scripts they mean,
+// whatever their name: an SSA script saved as .ass wrote "Marked=1" into the
+// Layer field of our output, which no player reads as a layer. A .ssa file
+// that holds an ASS script is read as it is.
 bool is_script(std::string_view extension) { return extension == ".ass" || extension == ".ssa"; }
 
-std::string_view script_text(std::string_view extension, std::string_view text,
-                             std::string& converted) {
-  if (extension != ".ssa" || !subtitle::is_ssa_script(text)) return text;
+std::string_view script_text(std::string_view text, std::string& converted) {
+  if (!subtitle::is_ssa_script(text)) return text;
   converted = subtitle::ssa_script_as_ass(text);
   return converted;
 }
@@ -303,7 +302,7 @@ size_t append_events(std::string& out, std::string_view extension, std::string_v
     // Events are not filtered for repeats: a script may repeat a line on
     // purpose (stacked for a glow).
     std::string converted;
-    const std::string_view script = script_text(extension, text, converted);
+    const std::string_view script = script_text(text, converted);
     const subtitle::RestyleRequest request = restyle_request(job);
     subtitle::append_restyled_events(out, script, request, subtitle::plan_restyle(script, request),
                                      line_done);
@@ -495,7 +494,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       // A script's styles and events are read whole before anything is
       // written: its kept styles go into the header.
       std::string ssa;
-      const std::string_view script = script_text(extension, text.text, ssa);
+      const std::string_view script = script_text(text.text, ssa);
       const subtitle::RestyleRequest request = restyle_request(job);
       const subtitle::RestylePlan plan = subtitle::plan_restyle(script, request);
       carried = subtitle::read_font_attachments(script);
