@@ -302,7 +302,11 @@ std::string placement(const CueSettings& s, const std::optional<PlayRes>& res) {
     block_edge = Edge::End;
     block_at = 100 + (line + 1) * 5;
   }
-  block_at = std::clamp(block_at, 0.0, 100.0);
+  // A player moves a cue that would stand off the screen back onto it; here
+  // by one line's height from the edge it is anchored at.
+  block_at = block_edge == Edge::Start    ? std::clamp(block_at, 0.0, 95.0)
+             : block_edge == Edge::Center ? std::clamp(block_at, 2.5, 97.5)
+                                          : std::clamp(block_at, 5.0, 100.0);
 
   Edge column, row;
   double x, y;
@@ -640,21 +644,16 @@ bool is_bridge(const Cue& cue, std::string_view spoken_last) {
 }
 
 // Whether a text has the rolling shape throughout: its bridges (a cue of
-// at most 20 ms repeating the line before, whose line the next cue opens
-// with) are a third of its cues or more.
+// at most 20 ms repeating the last line of the cue before) are a third of
+// its cues or more. Two-line cues that repeat a line alone are no sign:
+// any file may hold those.
 bool is_rolling(std::string_view text) {
   size_t cues = 0, bridges = 0;
-  std::string previous_last, bridge;
-  bool pending = false;
+  std::string previous_last;
   read_cues(text, [&](const Cue& cue) {
-    ++cues;
-    if (pending && cue.text.find("\\N") != std::string::npos && first_line(cue.text) == bridge)
-      ++bridges;
-    pending = cues > 1 && is_bridge(cue, previous_last);
-    if (pending) bridge = cue.text;
+    if (cues++ > 0 && is_bridge(cue, previous_last)) ++bridges;
     previous_last.assign(last_line(cue.text));
   });
-  if (pending) ++bridges;
   return bridges > 0 && bridges * 3 >= cues;
 }
 

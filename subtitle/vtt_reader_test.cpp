@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "testing/files.h"
 
 namespace velmora::subtitle {
 
@@ -183,6 +186,43 @@ TEST(ReadVtt, RollingCaptionsGiveEachLineOnce) {
       "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n00:02.000 --> 00:03.000\nA\nB\n";
   EXPECT_EQ(shown(parse_vtt_cues(stacked)),
             "0:00:01.00 0:00:02.00 [] A\n0:00:02.00 0:00:03.00 [] A\\NB\n");
+}
+
+namespace fs = std::filesystem;
+
+fs::path fixtures() { return fs::path(VELMORA_SOURCE_DIR) / "testdata" / "vtt"; }
+
+// Real files of others (testdata/vtt/SOURCES.md) against the cues reviewed
+// for them in testdata/vtt/expected, at 1920x1080.
+TEST(ReadVtt, FixturesReadAsReviewed) {
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(fixtures())) {
+    if (entry.path().extension() != ".vtt") continue;
+    ++files;
+    SCOPED_TRACE(entry.path().filename().string());
+    const fs::path expected =
+        fixtures() / "expected" / entry.path().filename().replace_extension(".txt");
+    EXPECT_EQ(shown(parse_vtt_cues(testing_support::read_bytes(entry.path()),
+                                   {.play_res = PlayRes{1920, 1080}})),
+              testing_support::read_bytes(expected));
+  }
+  EXPECT_GT(files, 0u);
+}
+
+// yt-dlp's shape of an automatic caption file: five spoken lines, each in
+// two cues and a 10 ms cue between.
+TEST(ReadVtt, RollingFixtureGivesEachSpokenLineOnce) {
+  const Entries cues =
+      parse_vtt_cues(testing_support::read_bytes(fixtures() / "youtube-rolling.vtt"));
+  ASSERT_EQ(cues.size(), 5u);
+  for (size_t i = 0; i < cues.size(); ++i) {
+    EXPECT_EQ(cues[i].text.find("\\N"), std::string::npos) << cues[i].text;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(cues[i].text, cues[j].text);
+    // One line after the other, without a gap or an overlap.
+    if (i > 0) {
+      EXPECT_EQ(cues[i].start, cues[i - 1].end);
+    }
+  }
 }
 
 }  // namespace
