@@ -39,6 +39,7 @@ TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
       {"/elsewhere/b.ass", "/out", "/out/b.ass"},
       {"/subs/第1集.SRT", "/输出", "/输出/第1集.ass"},
       {"/subs/.hidden.txt", "/out", "/out/.hidden.ass"},
+      {"/subs/ep01.en.vtt", "/out", "/out/ep01.en.ass"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -720,7 +720,12 @@ size_t for_each_vtt_cue(std::string_view vtt_text, const VttOptions& options,
     std::string_view fresh = cue.text;
     if (has_pending && cue.text.find("\\N") != std::string::npos &&
         first_line(cue.text) == spoken_last)
-      fresh.remove_prefix(spoken_last.size() + 2);
+      fresh = trim(fresh.substr(spoken_last.size() + 2));
+    // Only the line before, and blanks: it shows that line longer.
+    if (fresh.empty()) {
+      pending.end = std::max(pending.end, cue.end);
+      return;
+    }
     if (has_pending) give(pending.start, pending.end, {}, pending.text, pending.name);
     pending.start = cue.start;
     pending.end = cue.end;

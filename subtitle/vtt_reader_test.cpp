@@ -180,6 +180,12 @@ TEST(ReadVtt, RollingCaptionsGiveEachLineOnce) {
             "0:00:00.00 0:00:02.35 [] hello everyone welcome\n"
             "0:00:02.35 0:00:05.01 [] to the show\n"
             "0:00:05.01 0:00:07.00 [] bye now\n");
+  // Found by fuzzing: the new line began with blanks, the event's text too.
+  const std::string indented =
+      "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n00:02.000 --> 00:02.010\nA\n\n"
+      "00:02.010 --> 00:03.000\nA\n  B\n";
+  EXPECT_EQ(shown(parse_vtt_cues(indented)),
+            "0:00:01.00 0:00:02.01 [] A\n0:00:02.01 0:00:03.00 [] B\n");
   // Two-line cues whose upper line repeats the line before, but without
   // the short cues between: a file of its own, written as it stands.
   const std::string stacked =
