@@ -215,7 +215,7 @@ void apply_setting(std::string_view name, std::string_view value, CueSettings& s
         align = Edge::Center;
       } else if (a == "line-right") {
         align = Edge::End;
-      } else if (a != "auto") {
+      } else {
         return;
       }
     }
@@ -231,8 +231,8 @@ void apply_setting(std::string_view name, std::string_view value, CueSettings& s
     for (const auto& [word, align] : kAligns)
       if (value == word) s.align = align;
   }
-  // "region" places a cue in a region of a STYLE-less layout we do not
-  // draw; other names are no settings.
+  // "region" puts a cue into a REGION block's scrolling area, which ASS has
+  // nothing like; other names are no settings.
 }
 
 CueSettings read_settings(std::string_view text) {
