@@ -22,6 +22,7 @@
 #include "subtitle/ssa.h"
 #include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
+#include "subtitle/vtt_reader.h"
 #include "template/setting_values.h"
 
 namespace velmora::core {
@@ -39,6 +40,12 @@ void for_each_txt_line(std::string_view text, Take&& take) {
     if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
     start = i + 1;
   }
+}
+
+// The reader of the timed cues of a file of this extension: .srt or .vtt.
+subtitle::CueReader cue_reader(std::string_view extension, const Job& job) {
+  if (extension == ".vtt") return subtitle::vtt_cue_reader({.play_res = job.play_res});
+  return subtitle::for_each_srt_entry;
 }
 
 // std::filesystem's messages read "filesystem error: cannot open: No such
@@ -219,7 +226,7 @@ std::string make_events(std::string_view extension, std::string_view text, const
     size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     if (lines == 0) lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\r'));
     body.reserve(text.size() + (lines + 1) * (48 + job.style_name.size()));
-  } else if (extension == ".srt") {
+  } else if (extension == ".srt" || extension == ".vtt") {
     body.reserve(text.size() + text.size() / 4);
   }
   append_events(body, extension, text, job, [](std::string&) {});
@@ -286,14 +293,15 @@ size_t append_events(std::string& out, std::string_view extension, std::string_v
     // Every line gets a time of its own: no line repeats another.
     return 0;
   }
-  if (extension == ".srt") {
+  if (extension == ".srt" || extension == ".vtt") {
+    const subtitle::CueReader read = cue_reader(extension, job);
     if (job.second_style)
       return subtitle::append_bilingual_srt_events(out, text, job.style_name, *job.second_style,
-                                                   job.wrap, job.chinese_first, line_done);
+                                                   job.wrap, job.chinese_first, line_done, read);
     // Entry by entry: a list of a long film's entries would take more
     // memory than the film's file.
-    return subtitle::for_each_srt_entry(text, [&](subtitle::SrtEntry& e) {
-      subtitle::append_dialogue(out, e.start, e.end, job.style_name,
+    return read(text, [&](subtitle::SrtEntry& e) {
+      subtitle::append_dialogue(out, e.start, e.end, job.style_name, e.name,
                                 job.wrap ? subtitle::auto_wrap_export(e.text, job.wrap) : e.text);
       line_done(out);
     });
@@ -513,7 +521,8 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       const subtitle::PairCounts counts = subtitle::append_paired_srt_events(
           chunk, text.text, partner_text->text, job.style_name,
-          job.second_style.value_or(job.style_name), job.wrap, job.chinese_first, line_done);
+          job.second_style.value_or(job.style_name), job.wrap, job.chinese_first, line_done,
+          cue_reader(extension, job), cue_reader(extension_of(out.partner), job));
       const std::optional<LanguageTag> tag = language_tag(out.partner);
       result.merged = FileResult::Merged{tag ? tag->language : "", counts};
       repeats = counts.chinese_repeats;

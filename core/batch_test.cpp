@@ -39,6 +39,7 @@ TEST(OutputPath, InputNameLessItsLastExtensionInTheOutputFolder) {
       {"/elsewhere/b.ass", "/out", "/out/b.ass"},
       {"/subs/第1集.SRT", "/输出", "/输出/第1集.ass"},
       {"/subs/.hidden.txt", "/out", "/out/.hidden.ass"},
+      {"/subs/ep01.en.vtt", "/out", "/out/ep01.en.ass"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -287,6 +288,11 @@ TEST_F(BatchFiles, RepeatedSrtSubtitlesAreWrittenOnceWithAWarning) {
   } files[] = {
       {"five.srt", five, 2, {"删除了 8 条重复字幕（时间与文字完全相同）：" + path("in/five.srt")}},
       {"once.srt", film, 2, {}},
+      {"twice.vtt",
+       "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n\n00:01.000 --> 00:02.000\nA\n\n"
+       "00:03.000 --> 00:04.000\nB\n",
+       2,
+       {"删除了 1 条重复字幕（时间与文字完全相同）：" + path("in/twice.vtt")}},
       {"glow.ass", "[Events]\nFormat: Layer, Start, End, Style, Text\n" + event + event, 2, {}},
       {"twice.txt", "A\nA\n", 2, {}},
   };
@@ -338,6 +344,30 @@ TEST_F(BatchFiles, APairSaysWhichOfItsFilesAWarningIsAbout) {
   EXPECT_EQ(0u, r.error.find(path("in/E01.ja.srt") + "：")) << r.error;
   EXPECT_EQ(0u, report_lines(r).back().text.find("[失败] " + path("in/E01.chs.srt") + " + " +
                                                  path("in/E01.ja.srt") + ": "));
+}
+
+// A WebVTT file pairs with an SRT file as two SRT files do; its voice names
+// the event.
+TEST_F(BatchFiles, AWebVttFilePairsWithAnSrtFile) {
+  testing_support::write_bytes(root / "in" / "E02.chs.vtt",
+                               "WEBVTT\n\n00:01.000 --> 00:02.000\n<v 甲>好\n\n"
+                               "00:03.000 --> 00:04.000\n<v 乙>走\n");
+  testing_support::write_bytes(root / "in" / "E02.eng.srt",
+                               "1\n00:00:01,000 --> 00:00:02,000\nOK\n\n"
+                               "2\n00:00:03,000 --> 00:00:04,000\nGo\n");
+  Job job;
+  job.style_name = "S";
+  job.second_style = "S_2";
+  PlannedOutput out;
+  out.path = path("out/E02.ass");
+  out.partner = path("in/E02.eng.srt");
+  const FileResult r = convert_file(path("in/E02.chs.vtt"), out, job);
+  ASSERT_TRUE(r.ok()) << r.error;
+  EXPECT_TRUE(r.warnings.empty());
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,甲,0,0,0,,好\\N{\\rS_2}OK\n"
+      "Dialogue: 0,0:00:03.00,0:00:04.00,S,乙,0,0,0,,走\\N{\\rS_2}Go\n",
+      testing_support::read_bytes(to_fs_path(r.out_path)));
 }
 
 // A long input is converted straight from its bytes (UTF-8 is not copied to
@@ -521,6 +551,32 @@ TEST(MakeEvents, SrtGivesWhatTheWriterGivesForTheParsedEntries) {
     EXPECT_EQ(subtitle::build_ass_from_srt_entries(subtitle::parse_srt_blocks(srt), "S", job.wrap),
               make_events(".srt", srt, job));
   }
+}
+
+// WebVTT cues take the SRT paths: wrapping, the bilingual layout, and the
+// Name field for their voices.
+TEST(MakeEvents, VttCuesTakeTheSrtLayouts) {
+  const std::string vtt =
+      "WEBVTT\n\n00:01.000 --> 00:02.000 line:0\n<v Ann>Hello, <i>you</i>\n\n"
+      "00:03.000 --> 00:04.000\n<v Bo>你好。\n\n00:03.000 --> 00:04.000\n<v Bo>Hi.\n";
+  Job job;
+  job.style_name = "S";
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,Ann,0,0,0,,{\\an8}Hello, {\\i1}you{\\i0}\n"
+      "Dialogue: 0,0:00:03.00,0:00:04.00,S,Bo,0,0,0,,你好。\n"
+      "Dialogue: 0,0:00:03.00,0:00:04.00,S,Bo,0,0,0,,Hi.\n",
+      make_events(".vtt", vtt, job));
+  job.second_style = "S_2";
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,Ann,0,0,0,,{\\an8}Hello, {\\i1}you{\\i0}\n"
+      "Dialogue: 0,0:00:03.00,0:00:04.00,S,Bo,0,0,0,,你好。\\N{\\rS_2}Hi.\n",
+      make_events(".vtt", vtt, job));
+  // The output's resolution places a cue at its point.
+  job.play_res = subtitle::PlayRes{1280, 720};
+  EXPECT_EQ(
+      "Dialogue: 0,0:00:01.00,0:00:02.00,S,,0,0,0,,{\\an7\\pos(128,0)}X\n",
+      make_events(".vtt", "WEBVTT\n\n00:01.000 --> 00:02.000 line:0 position:10% align:left\nX",
+                  job));
 }
 
 // How an input's bytes were read shows in its result: bytes dropped and an

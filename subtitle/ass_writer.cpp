@@ -37,9 +37,15 @@ std::string build_header(const AssHeaderValues& v, const AssStyle* second) {
 
 void append_dialogue(std::string& out, std::string_view start, std::string_view end,
                      std::string_view style, std::string_view text) {
+  append_dialogue(out, start, end, style, {}, text);
+}
+
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view name, std::string_view text) {
   out.append("Dialogue: 0,").append(start).push_back(',');
   out.append(end).push_back(',');
-  out.append(style).append(",,0,0,0,,").append(text).push_back('\n');
+  out.append(style).push_back(',');
+  out.append(name).append(",0,0,0,,").append(text).push_back('\n');
 }
 
 std::string build_ass_header(const AssHeaderValues& v) { return build_header(v, nullptr); }

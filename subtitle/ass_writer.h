@@ -74,6 +74,9 @@ std::string build_ass_from_txt_lines(std::span<const std::string> lines, double 
 /// Appends one Dialogue line (layer 0, no name, margins 0, no effect).
 void append_dialogue(std::string& out, std::string_view start, std::string_view end,
                      std::string_view style, std::string_view text);
+/// The same with a Name (a speaker); it must hold no comma.
+void append_dialogue(std::string& out, std::string_view start, std::string_view end,
+                     std::string_view style, std::string_view name, std::string_view text);
 
 /// One Dialogue line per entry, times as they are.
 std::string build_ass_from_srt_entries(std::span<const SrtEntry> entries,

@@ -659,12 +659,13 @@ std::string bilingual_srt_events(std::string_view srt_text, std::string_view sty
 size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
                                    std::string_view style, std::string_view second_style,
                                    const std::optional<WrapConfig>& wrap_cfg, bool chinese_first,
-                                   const std::function<void(std::string&)>& line_done) {
+                                   const std::function<void(std::string&)>& line_done,
+                                   const CueReader& read) {
   // Without kana and hangul a file is told by its lines alone: one with no
   // Chinese line has no subtitle to split.
   if (holds_kana_or_hangul(srt_text) && !splits_languages(srt_text)) {
-    return for_each_srt_entry(srt_text, [&](SrtEntry& e) {
-      append_dialogue(out, e.start, e.end, style,
+    return read(srt_text, [&](SrtEntry& e) {
+      append_dialogue(out, e.start, e.end, style, e.name,
                       wrap_cfg ? auto_wrap_export(e.text, wrap_cfg) : e.text);
       line_done(out);
     });
@@ -672,7 +673,7 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
   Scratch scratch;
   auto emit = [&](const SrtEntry& e, const Scan& scan, size_t fresh_line) {
     // The event's text goes straight after the fields, not through a copy.
-    append_dialogue(out, e.start, e.end, style, {});
+    append_dialogue(out, e.start, e.end, style, e.name, {});
     out.pop_back();
     append_event_text(out, e.text, scan, second_style, wrap_cfg, chinese_first, fresh_line,
                       scratch);
@@ -685,7 +686,7 @@ size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
   SrtEntry pending;
   bool has_pending = false;
   Scan pending_scan, scan;
-  const size_t repeats = for_each_srt_entry(srt_text, [&](SrtEntry& e) {
+  const size_t repeats = read(srt_text, [&](SrtEntry& e) {
     scan.read(e.text);
     if (has_pending && pending.start == e.start && pending.end == e.end &&
         pending_scan.one_language() && scan.one_language() &&

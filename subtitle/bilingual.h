@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "subtitle/ass_writer.h"
+#include "subtitle/srt_reader.h"
 #include "subtitle/wrap.h"
 
 namespace velmora::subtitle {
@@ -65,11 +66,14 @@ std::string bilingual_srt_events(std::string_view srt_text, std::string_view sty
                                  bool chinese_first = true);
 /// The same appended to `out`, calling `line_done` with `out` after each
 /// Dialogue line (which may take the text out of it). Returns how many
-/// repeated subtitles were left out (as for_each_srt_entry does).
+/// repeated subtitles were left out (as for_each_srt_entry does). `read`
+/// takes the subtitles out of the text: another format's reader makes the
+/// layout take its cues, with their speakers.
 size_t append_bilingual_srt_events(std::string& out, std::string_view srt_text,
                                    std::string_view style, std::string_view second_style,
                                    const std::optional<WrapConfig>& wrap_cfg, bool chinese_first,
-                                   const std::function<void(std::string&)>& line_done);
+                                   const std::function<void(std::string&)>& line_done,
+                                   const CueReader& read = for_each_srt_entry);
 
 /// A font size scaled by a percentage, rounded half up: 56 at 65 % is 36.
 long long scaled_font_size(long long size, long long percent);

@@ -132,14 +132,14 @@ PairCounts append_paired_srt_events(std::string& out, std::string_view chinese_s
                                     std::string_view other_srt, std::string_view style,
                                     std::string_view second_style,
                                     const std::optional<WrapConfig>& wrap_cfg, bool chinese_first,
-                                    const std::function<void(std::string&)>& line_done) {
+                                    const std::function<void(std::string&)>& line_done,
+                                    const CueReader& read_chinese, const CueReader& read_other) {
   PairCounts counts;
   // Both files whole: a cue of one may pair with any of the other.
   std::vector<SrtEntry> chinese, other;
   counts.chinese_repeats =
-      for_each_srt_entry(chinese_srt, [&](SrtEntry& e) { chinese.push_back(std::move(e)); });
-  counts.other_repeats =
-      for_each_srt_entry(other_srt, [&](SrtEntry& e) { other.push_back(std::move(e)); });
+      read_chinese(chinese_srt, [&](SrtEntry& e) { chinese.push_back(std::move(e)); });
+  counts.other_repeats = read_other(other_srt, [&](SrtEntry& e) { other.push_back(std::move(e)); });
   counts.chinese_cues = chinese.size();
   counts.other_cues = other.size();
   auto spans = [](const std::vector<SrtEntry>& entries) {
@@ -168,11 +168,11 @@ PairCounts append_paired_srt_events(std::string& out, std::string_view chinese_s
     if (g.second.empty()) {
       ++counts.chinese_alone;
       const SrtEntry& e = chinese[g.first.front()];
-      append_dialogue(out, e.start, e.end, style, wrapped(e.text));
+      append_dialogue(out, e.start, e.end, style, e.name, wrapped(e.text));
     } else if (g.first.empty()) {
       ++counts.other_alone;
       const SrtEntry& e = other[g.second.front()];
-      append_dialogue(out, e.start, e.end, second_style, wrapped(e.text));
+      append_dialogue(out, e.start, e.end, second_style, e.name, wrapped(e.text));
     } else {
       ++counts.pairs;
       differences.push_back(other_spans[g.second.front()].start -
@@ -184,7 +184,10 @@ PairCounts append_paired_srt_events(std::string& out, std::string_view chinese_s
       const auto last_end = std::max_element(
           g.first.begin(), g.first.end(),
           [&](size_t x, size_t y) { return chinese_spans[x].end < chinese_spans[y].end; });
-      append_dialogue(out, chinese[g.first.front()].start, chinese[*last_end].end, style, {});
+      const SrtEntry& first = chinese[g.first.front()];
+      const std::string_view name =
+          first.name.empty() ? std::string_view(other[g.second.front()].name) : first.name;
+      append_dialogue(out, first.start, chinese[*last_end].end, style, name, {});
       out.pop_back();
       append_paired_event_text(out, joined_chinese, joined_other, second_style, wrap_cfg,
                                chinese_first);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "subtitle/srt_reader.h"
 #include "subtitle/wrap.h"
 
 namespace velmora::subtitle {
@@ -59,12 +60,16 @@ struct PairCounts {
 /// paired_event_text; a cue alone is an event of its own, a Chinese one on
 /// `style`, another on `second_style`. Several cues of one file in one
 /// event are joined by a space. Calls `line_done` with `out` after each line
-/// (which may take the text out of it). Never throws, but for what wrapping
-/// throws.
+/// (which may take the text out of it). `read_chinese` and `read_other`
+/// take the cues out of each text (another format's reader for a file of
+/// that format); an event's Name is its first cue's speaker. Never throws,
+/// but for what wrapping throws.
 PairCounts append_paired_srt_events(std::string& out, std::string_view chinese_srt,
                                     std::string_view other_srt, std::string_view style,
                                     std::string_view second_style,
                                     const std::optional<WrapConfig>& wrap_cfg, bool chinese_first,
-                                    const std::function<void(std::string&)>& line_done);
+                                    const std::function<void(std::string&)>& line_done,
+                                    const CueReader& read_chinese = for_each_srt_entry,
+                                    const CueReader& read_other = for_each_srt_entry);
 
 }  // namespace velmora::subtitle

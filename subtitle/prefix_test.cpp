@@ -18,6 +18,7 @@
 #include "subtitle/ssa.h"
 #include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
+#include "subtitle/vtt_reader.h"
 #include "testing/files.h"
 #include "testing/style_fields.h"
 
@@ -135,6 +136,34 @@ TEST(ReadersOnPrefixes, SrtBlocksAndTags) {
       std::string appended;
       translator.append(prefix, appended);
       ASSERT_EQ(tags, appended) << "cut at " << n;
+    }
+  }
+}
+
+// Every WebVTT fixture: the header, NOTE and STYLE blocks and cue settings
+// cut anywhere, and a rolling caption file whose shape a cut may break.
+TEST(ReadersOnPrefixes, VttCues) {
+  const fs::path folder = fs::path(VELMORA_SOURCE_DIR) / "testdata" / "vtt";
+  for (const auto& file : fs::directory_iterator(folder)) {
+    if (file.path().extension() != ".vtt") continue;
+    SCOPED_TRACE(file.path().filename().string());
+    const std::string text = testing_support::read_bytes(file.path());
+    const VttOptions options{.play_res = PlayRes{1280, 720}};
+    const size_t whole = parse_vtt_cues(text, options).size();
+    ASSERT_GT(whole, 0u);
+    for (size_t n = 0; n <= text.size(); ++n) {
+      const std::string_view prefix(text.data(), n);
+      std::vector<SrtEntry> entries;
+      ASSERT_NO_THROW(entries = parse_vtt_cues(prefix, options)) << "cut at " << n;
+      // The cue the cut runs through may be no repeat any more.
+      ASSERT_LE(entries.size(), whole + 1) << "cut at " << n;
+      for (const SrtEntry& e : entries) {
+        ASSERT_TRUE(is_ass_time(e.start) && is_ass_time(e.end)) << e.start << " " << e.end;
+        ASSERT_FALSE(e.text.empty()) << "cut at " << n;
+        ASSERT_EQ(trim(e.text), e.text) << "cut at " << n;
+        ASSERT_EQ(e.text.find_first_of("\r\n"), std::string::npos) << "cut at " << n;
+        ASSERT_EQ(e.name.find_first_of(",\r\n"), std::string::npos) << "cut at " << n;
+      }
     }
   }
 }

@@ -14,6 +14,9 @@ struct SrtEntry {
   std::string start;
   std::string end;
   std::string text;
+  /// The speaker, for the Dialogue's Name field: a WebVTT voice. SRT has
+  /// none.
+  std::string name = {};
   bool operator==(const SrtEntry&) const = default;
 };
 
@@ -27,5 +30,10 @@ std::vector<SrtEntry> parse_srt_blocks(std::string_view srt_text);
 /// from the entry. Returns how many repeats were left out. Never throws, but
 /// for what `take` throws.
 size_t for_each_srt_entry(std::string_view srt_text, const std::function<void(SrtEntry&)>& take);
+
+/// A reader of one format of timed cues, handing them over as
+/// for_each_srt_entry does and returning how many repeats it left out.
+using CueReader =
+    std::function<size_t(std::string_view text, const std::function<void(SrtEntry&)>& take)>;
 
 }  // namespace velmora::subtitle
