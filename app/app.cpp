@@ -54,7 +54,7 @@ App::~App() {
 void App::convert_all() {
   if (batch.running()) return;
   if (inputs.input_files.empty()) {
-    dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS）。");
+    dialogs->info("提示", "请先选择输入文件（TXT / SRT / ASS / VTT / SSA）。");
     return;
   }
   if (inputs.output_dir.empty()) {

@@ -53,7 +53,7 @@ TEST_F(BatchTest, NoticesComeInOrderAndStopTheBatch) {
   app->convert_all();  // ... with a template but no style name
   app->wait_for_batch();
   EXPECT_EQ((std::vector<std::string>{
-                "info|提示|请先选择输入文件（TXT / SRT / ASS）。",
+                "info|提示|请先选择输入文件（TXT / SRT / ASS / VTT / SSA）。",
                 "info|提示|请先选择输出目录。",
                 "warning|提示|已勾选模板，但未正确选择 ASS 模板和样式名。",
                 "warning|提示|已勾选模板，但未正确选择 ASS 模板和样式名。",

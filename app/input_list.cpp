@@ -10,14 +10,17 @@ namespace velmora {
 namespace {
 
 const std::vector<FileType> kSubtitleTypes = {
-    {"字幕文件", {"*.txt", "*.srt", "*.ass"}},
+    {"字幕文件", {"*.txt", "*.srt", "*.ass", "*.vtt", "*.ssa"}},
     {"TXT", {"*.txt"}},
     {"SRT", {"*.srt"}},
     {"ASS", {"*.ass"}},
+    {"WebVTT", {"*.vtt"}},
+    {"SSA", {"*.ssa"}},
     {"所有文件", {"*.*"}},
 };
 
-constexpr const char* kDropHint = "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）";
+constexpr const char* kDropHint =
+    "可拖入 TXT / SRT / ASS / VTT / SSA 文件，或拖入文件夹（会自动递归收集）";
 
 }  // namespace
 
@@ -129,14 +132,15 @@ void InputList::_refresh_input_label() {
 
 void InputList::select_input_files() {
   if (busy_()) return;  // Ctrl+O while a batch runs
-  const auto paths =
-      dialogs_.open_files("选择输入字幕文件（TXT / SRT / ASS，可多选）", kSubtitleTypes);
+  const auto paths = dialogs_.open_files("选择输入字幕文件（TXT / SRT / ASS / VTT / SSA，可多选）",
+                                         kSubtitleTypes);
   if (paths.empty()) return;
   _add_input_paths(paths, "文件");
 }
 
 void InputList::select_input_folder() {
-  const auto folder = dialogs_.choose_folder("选择字幕文件夹（会递归收集 TXT / SRT / ASS）");
+  const auto folder =
+      dialogs_.choose_folder("选择字幕文件夹（会递归收集 TXT / SRT / ASS / VTT / SSA）");
   if (!folder) return;
   _add_input_paths({*folder}, "文件夹");
 }

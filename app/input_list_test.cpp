@@ -53,10 +53,11 @@ TEST_F(InputListTest, AddingFilesByDialogKeepsEachFileOnce) {
   app->select_input_files();
   ASSERT_EQ(1u, dialogs->calls.size());
   const auto& call = dialogs->calls[0];
-  EXPECT_EQ("选择输入字幕文件（TXT / SRT / ASS，可多选）", call.title);
+  EXPECT_EQ("选择输入字幕文件（TXT / SRT / ASS / VTT / SSA，可多选）", call.title);
   ASSERT_EQ(5u, call.types.size());
   EXPECT_EQ("字幕文件", call.types[0].name);
-  EXPECT_EQ((std::vector<std::string>{"*.txt", "*.srt", "*.ass"}), call.types[0].patterns);
+  EXPECT_EQ((std::vector<std::string>{"*.txt", "*.srt", "*.ass", "*.vtt", "*.ssa"}),
+            call.types[0].patterns);
   EXPECT_EQ("所有文件", call.types[4].name);
   EXPECT_EQ((std::vector<std::string>{ep1, ep2}), app->inputs.input_files);
   EXPECT_EQ(app->inputs.input_files, listed());
@@ -97,7 +98,7 @@ TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {
   const std::string sub = touch("show/sub/t.txt");
   dialogs->paths.push_back(velmora::core::from_fs_path(fs::current_path() / "show"));
   app->select_input_folder();
-  EXPECT_EQ("选择字幕文件夹（会递归收集 TXT / SRT / ASS）", dialogs->calls.at(0).title);
+  EXPECT_EQ("选择字幕文件夹（会递归收集 TXT / SRT / ASS / VTT / SSA）", dialogs->calls.at(0).title);
   ASSERT_EQ(4u, app->inputs.input_files.size());
   EXPECT_EQ(sub, app->inputs.input_files.back());  // the folder's own files come first
   EXPECT_EQ("[文件夹] 已加入 4 个文件\n", log_text());
@@ -180,7 +181,7 @@ TEST_F(InputListTest, OutputFolderIsTakenAsReturnedAndKeptOnCancel) {
 // tkdnd exists outside Windows only; app/win_drop_test.cpp drops on Windows.
 #ifndef _WIN32
 TEST_F(InputListTest, DropsGoThroughTheRealBindingOfEveryTarget) {
-  EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
+  EXPECT_EQ("可拖入 TXT / SRT / ASS / VTT / SSA 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->inputs.drop_hint_var));
   const std::string folder = velmora::core::from_fs_path(fs::current_path() / "my show");
   const std::string inside = touch("my show/第 1 集.srt");

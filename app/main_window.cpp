@@ -42,7 +42,7 @@ constexpr Area kAreas[] = {
 void App::_build_ui() {
   auto& t = interp;
   t.call({"namespace", "eval", "::velmora::cmd", ""});
-  t.set_var(inputs.drop_hint_var, "可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）");
+  t.set_var(inputs.drop_hint_var, "可拖入 TXT / SRT / ASS / VTT / SSA 文件，或拖入文件夹（会自动递归收集）");
 
   // The scrolling column and, created with the first area below it (so
   // that it is stacked above the column's areas), the part below it. The

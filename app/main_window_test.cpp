@@ -180,7 +180,7 @@ TEST_F(AppTest, EveryTextOfTheWindow) {
   EXPECT_EQ(2u, texts.count("启用"));    // wrapping and bilingual subtitles
   EXPECT_EQ(5u, texts.count("选色"));
   EXPECT_EQ(4u, texts.count("透明(0-255)"));
-  EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
+  EXPECT_EQ("可拖入 TXT / SRT / ASS / VTT / SSA 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->inputs.drop_hint_var));
   EXPECT_EQ(app->inputs.drop_hint_var,
             interp->call({app->inputs.lbl_drop_hint, "cget", "-textvariable"}));

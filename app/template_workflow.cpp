@@ -53,8 +53,8 @@ void TemplateWorkflow::_apply_template_cfg_if_any(const std::string& txt) {
 }
 
 void TemplateWorkflow::select_ass_template() {
-  const auto path =
-      dialogs_.open_file("选择 ASS 模板文件", {{"ASS 文件", {"*.ass"}}, {"所有文件", {"*.*"}}});
+  const auto path = dialogs_.open_file("选择 ASS 模板文件",
+                                       {{"ASS 文件", {"*.ass", "*.ssa"}}, {"所有文件", {"*.*"}}});
   if (!path) return;
   const std::string txt = core::safe_read_text(core::to_fs_path(*path));
   subtitle::TemplateStyles styles = subtitle::extract_styles_from_ass_template(txt);

@@ -65,7 +65,7 @@ class WinDropTest : public AppTest {
 };
 
 TEST_F(WinDropTest, EveryTargetAcceptsFilesAndTheHintSaysSo) {
-  EXPECT_EQ("可拖入 TXT / SRT / ASS 文件，或拖入文件夹（会自动递归收集）",
+  EXPECT_EQ("可拖入 TXT / SRT / ASS / VTT / SSA 文件，或拖入文件夹（会自动递归收集）",
             interp->get_var(app->inputs.drop_hint_var));
   for (const std::string& w :
        {app->inputs.lst_inputs, app->inputs.list_wrap, app->inputs.lbl_drop_hint})

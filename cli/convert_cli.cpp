@@ -34,7 +34,7 @@ constexpr const char* kHelp =
     "用法: velmora-convert [选项] -o 输出目录 输入...\n"
     "Usage: velmora-convert [options] -o OUTDIR INPUT...\n"
     "\n"
-    "Converts subtitle files (.txt, .srt, .ass) into ASS files that share one style.\n"
+    "Converts subtitle files (.txt, .srt, .ass, .vtt, .ssa) into ASS files that share one style.\n"
     "INPUT may be files or folders; folders are searched recursively, only .txt,\n"
     ".srt and .ass files are taken, each file once (one file named twice, from\n"
     "another folder or through a link, is one input), in the order given (from a\n"
@@ -394,8 +394,8 @@ Plan plan(const Options& o) {
     earlier_outputs += found.own_outputs.size();
     if (found.files.empty() && found.own_outputs.empty())
       p.notes.push_back(std::filesystem::is_directory(status)
-                            ? "no .txt, .srt or .ass file in the folder " + input
-                            : input + " is not a .txt, .srt or .ass file; skipped");
+                            ? "no .txt, .srt, .ass, .vtt or .ssa file in the folder " + input
+                            : input + " is not a .txt, .srt, .ass, .vtt or .ssa file; skipped");
     for (const auto& file : found.files) core::add_unique_path(file, p.inputs, keys, key);
   }
   if (earlier_outputs)

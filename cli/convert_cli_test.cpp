@@ -191,9 +191,9 @@ TEST_F(ConvertCli, LinesGoToTheirStreamAndTheExitStatusSaysWhetherAllWasConverte
   const std::string done_a = "[完成] " + srt + " -> " + out_dir + sep + "a.ass\n";
   const std::string summary_1 = "转换完成：成功 1，失败 0\n";
   const std::string not_ours =
-      "velmora-convert: " + docx + " is not a .txt, .srt or .ass file; skipped\n";
+      "velmora-convert: " + docx + " is not a .txt, .srt, .ass, .vtt or .ssa file; skipped\n";
   const std::string no_files =
-      "velmora-convert: no .txt, .srt or .ass file in the folder " + dir("videos") + "\n";
+      "velmora-convert: no .txt, .srt, .ass, .vtt or .ssa file in the folder " + dir("videos") + "\n";
   const std::string nothing = "velmora-convert: nothing to convert\n";
   const struct {
     std::vector<std::string> args;

@@ -46,9 +46,11 @@ bool word_at(std::string_view name, size_t at, std::string_view word) {
 bool sets_off(char c) { return c == '.' || c == '_' || c == '-' || c == ' '; }
 
 // Subtitles of which files are paired: their times say which cues go
-// together, and a TXT file has none.
+// together (a TXT file has none), and a script's languages are merged
+// within it.
 bool pairable(std::string_view path, PathStyle style) {
-  return extension_of(path, style) == ".srt";
+  const std::string ext = extension_of(path, style);
+  return ext == ".srt" || ext == ".vtt";
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ struct LanguageTag {
 std::optional<LanguageTag> language_tag(std::string_view path, PathStyle style = kNativePathStyle);
 
 /// The inputs of a batch with two files of one video in two languages
-/// paired: a Chinese SRT file and one in another language whose names
+/// paired: a Chinese SRT (or WebVTT) file and one in another language whose names
 /// differ only by their tags (language_tag), in one folder. The pair takes
 /// the place of the first of the two; where more files share a name, the
 /// first Chinese and the first other one pair and the rest stay alone.

@@ -63,7 +63,7 @@ TEST(PairInputs, TwoLanguagesOfOneNameInOneFolderBecomeOneInput) {
       "/v/E03.en.srt",  "/w/E03.zh.srt",                    // two folders
       "/v/E04.en.txt",  "/v/E04.zh.txt",                    // no times to pair by
       "/v/E05.zh.srt",  "/v/E05.ja.srt",  "/v/E05.en.srt",  // the first other
-      "/v/E06.srt",
+      "/v/E06.srt",     "/v/E07.zh.vtt",  "/v/E07.en.vtt",  // WebVTT has times too
   };
   const auto paired = pair_inputs(inputs, PathStyle::Posix);
   const std::vector<std::string> expected_inputs{

@@ -121,7 +121,7 @@ std::string extension_of(std::string_view path, PathStyle style) {
 
 bool has_supported_extension(std::string_view path, PathStyle style) {
   const std::string ext = extension_of(path, style);
-  return ext == ".txt" || ext == ".srt" || ext == ".ass";
+  return ext == ".txt" || ext == ".srt" || ext == ".ass" || ext == ".vtt" || ext == ".ssa";
 }
 
 fs::path to_fs_path(std::string_view utf8) {

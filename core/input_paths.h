@@ -36,7 +36,7 @@ std::string normalize_path(std::string_view path, PathStyle style = kNativePathS
 /// normalised path, folded to lower case only where file names ignore case.
 std::string duplicate_key(std::string_view path, PathStyle style = kNativePathStyle);
 
-/// ".txt", ".srt" or ".ass" in any letter case; a name whose only dots lead
+/// ".txt", ".srt", ".ass", ".vtt" or ".ssa" in any letter case; a name whose only dots lead
 /// it (".txt") has no extension.
 std::string extension_of(std::string_view path, PathStyle style = kNativePathStyle);
 bool has_supported_extension(std::string_view path, PathStyle style = kNativePathStyle);

@@ -76,9 +76,11 @@ TEST(SupportedExtension, ByTheLastDotInAnyCase) {
     const char* name;
     bool supported;
   } cases[] = {
-      {"a.txt", true},         {"EPISODE1.SRT", true},   {"x.Ass", true},      {".txt", false},
-      {"..srt", false},        {"notes.txt.bak", false}, {"movie.mp4", false}, {"a..srt", true},
-      {"dir.srt/file", false}, {"noext", false},         {"ep.ssa", false},
+      {"a.txt", true},      {"EPISODE1.SRT", true}, {"x.Ass", true},
+      {".txt", false},      {"..srt", false},       {"notes.txt.bak", false},
+      {"movie.mp4", false}, {"a..srt", true},       {"dir.srt/file", false},
+      {"noext", false},     {"ep.ssa", true},       {"ep01.en.VTT", true},
+      {"a.vt", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -23,7 +23,7 @@ desktop=$share/applications/app.velmora.Velmora.desktop
 desktop-file-validate "$desktop" || bad "desktop-file-validate"
 grep -qx 'Name=Velmora' "$desktop" || bad "no English name"
 grep -q '^Name\[zh_CN\]=.*字幕' "$desktop" || bad "no Chinese name"
-grep -qx 'MimeType=application/x-subrip;text/x-ssa;' "$desktop" || bad "MIME types"
+grep -qx 'MimeType=application/x-subrip;text/x-ssa;text/vtt;' "$desktop" || bad "MIME types"
 grep -q '^Exec=velmora --data-folder %F$' "$desktop" || bad "Exec line"
 appstreamcli validate --no-net "$share/metainfo/app.velmora.Velmora.metainfo.xml" >/dev/null ||
   bad "appstreamcli validate"
