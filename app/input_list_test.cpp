@@ -54,11 +54,11 @@ TEST_F(InputListTest, AddingFilesByDialogKeepsEachFileOnce) {
   ASSERT_EQ(1u, dialogs->calls.size());
   const auto& call = dialogs->calls[0];
   EXPECT_EQ("选择输入字幕文件（TXT / SRT / ASS / VTT / SSA，可多选）", call.title);
-  ASSERT_EQ(5u, call.types.size());
+  ASSERT_EQ(7u, call.types.size());
   EXPECT_EQ("字幕文件", call.types[0].name);
   EXPECT_EQ((std::vector<std::string>{"*.txt", "*.srt", "*.ass", "*.vtt", "*.ssa"}),
             call.types[0].patterns);
-  EXPECT_EQ("所有文件", call.types[4].name);
+  EXPECT_EQ("所有文件", call.types[6].name);
   EXPECT_EQ((std::vector<std::string>{ep1, ep2}), app->inputs.input_files);
   EXPECT_EQ(app->inputs.input_files, listed());
   EXPECT_EQ("共 2 个文件", label());
@@ -106,7 +106,7 @@ TEST_F(InputListTest, AddingAFolderCollectsItRecursively) {
 }
 
 TEST_F(InputListTest, OnlyUnsupportedFilesLogNothing) {
-  app->inputs._add_input_paths({touch("a.mp4"), touch("b.ssa"), "/no/such/file.srt"}, "拖入");
+  app->inputs._add_input_paths({touch("a.mp4"), touch("b.docx"), "/no/such/file.srt"}, "拖入");
   EXPECT_TRUE(app->inputs.input_files.empty());
   EXPECT_EQ("", log_text());
   EXPECT_EQ("未添加文件", label());

@@ -82,7 +82,7 @@ TEST_F(WorkflowTest, PlainTemplateWhileModeOffFillsTheCustomSettingsOnly) {
   EXPECT_EQ("选择 ASS 模板文件", dialogs->calls[0].title);
   ASSERT_EQ(2u, dialogs->calls[0].types.size());
   EXPECT_EQ("ASS 文件", dialogs->calls[0].types[0].name);
-  EXPECT_EQ(std::vector<std::string>{"*.ass"}, dialogs->calls[0].types[0].patterns);
+  EXPECT_EQ((std::vector<std::string>{"*.ass", "*.ssa"}), dialogs->calls[0].types[0].patterns);
   EXPECT_EQ("所有文件", dialogs->calls[0].types[1].name);
   EXPECT_EQ(std::vector<std::string>{"*.*"}, dialogs->calls[0].types[1].patterns);
 

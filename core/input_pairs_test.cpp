@@ -67,11 +67,12 @@ TEST(PairInputs, TwoLanguagesOfOneNameInOneFolderBecomeOneInput) {
   };
   const auto paired = pair_inputs(inputs, PathStyle::Posix);
   const std::vector<std::string> expected_inputs{
-      "/v/E01.chs.srt", "/v/E02.chs.srt", "/v/E02.cht.srt", "/v/E03.en.srt", "/w/E03.zh.srt",
-      "/v/E04.en.txt",  "/v/E04.zh.txt",  "/v/E05.zh.srt",  "/v/E05.en.srt", "/v/E06.srt",
+      "/v/E01.chs.srt", "/v/E02.chs.srt", "/v/E02.cht.srt", "/v/E03.en.srt",
+      "/w/E03.zh.srt",  "/v/E04.en.txt",  "/v/E04.zh.txt",  "/v/E05.zh.srt",
+      "/v/E05.en.srt",  "/v/E06.srt",     "/v/E07.zh.vtt",
   };
-  const std::vector<std::string> expected_partners{"/v/E01.eng.srt", "", "", "", "", "", "",
-                                                   "/v/E05.ja.srt",  "", ""};
+  const std::vector<std::string> expected_partners{
+      "/v/E01.eng.srt", "", "", "", "", "", "", "/v/E05.ja.srt", "", "", "/v/E07.en.vtt"};
   EXPECT_EQ(expected_inputs, paired.inputs);
   EXPECT_EQ(expected_partners, paired.partners);
 }
