@@ -364,10 +364,10 @@ TEST_F(BatchFiles, AWebVttFilePairsWithAnSrtFile) {
   const FileResult r = convert_file(path("in/E02.chs.vtt"), out, job);
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_EQ(
-      "Dialogue: 0,0:00:01.00,0:00:02.00,S,甲,0,0,0,,好\\N{\\rS_2}OK\n"
-      "Dialogue: 0,0:00:03.00,0:00:04.00,S,乙,0,0,0,,走\\N{\\rS_2}Go\n",
-      testing_support::read_bytes(to_fs_path(r.out_path)));
+  const std::string nl(kNativeLineEnd);
+  EXPECT_EQ("Dialogue: 0,0:00:01.00,0:00:02.00,S,甲,0,0,0,,好\\N{\\rS_2}OK" + nl +
+                "Dialogue: 0,0:00:03.00,0:00:04.00,S,乙,0,0,0,,走\\N{\\rS_2}Go" + nl,
+            testing_support::read_bytes(to_fs_path(r.out_path)));
 }
 
 // A long input is converted straight from its bytes (UTF-8 is not copied to
