@@ -115,6 +115,9 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
       plan[i].is_input |= own_keys[i].back() == input_key;
     }
     taken.try_emplace(input_key, i);
+    // An input that is one of its own outputs keeps the other one too.
+    if (plan[i].is_input)
+      for (const std::string& k : own_keys[i]) taken.try_emplace(k, i);
     if (paired) taken.try_emplace(key_of(partners[i]), i);
   }
   for (size_t i = 0; i < inputs.size(); ++i)
