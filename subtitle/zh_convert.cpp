@@ -53,6 +53,7 @@ void convert_step(std::string& out, std::string_view piece,
 
 ZhDictionary::ZhDictionary(std::string text) : text_(std::move(text)) {
   const std::string_view all = text_;
+  std::vector<std::pair<std::string_view, std::string_view>> entries;
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
@@ -62,64 +63,144 @@ ZhDictionary::ZhDictionary(std::string text) : text_(std::move(text)) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || tab == 0) continue;
-    const std::string_view key = line.substr(0, tab);
-    std::string_view values = line.substr(tab + 1);
-    const std::string_view first = values.substr(0, values.find(' '));
-    if (!entries_.try_emplace(key, first).second) continue;
-    size_t i = 0;
-    const char32_t lead = next_code_point(key, i);
-    const size_t chars = std::min<size_t>(count_chars(key), 255);
-    if (lead >= longest_.size()) longest_.resize(lead + 1, 0);
-    longest_[lead] = std::max<uint8_t>(longest_[lead], static_cast<uint8_t>(chars));
+    const std::string_view values = line.substr(tab + 1);
+    entries.emplace_back(line.substr(0, tab), values.substr(0, values.find(' ')));
+  }
+  // OpenCC writes its dictionaries sorted; a file that is not gets sorted,
+  // the first of two lines with one key counting.
+  const auto by_key = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), by_key))
+    std::stable_sort(entries.begin(), entries.end(), by_key);
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                entries.end());
+  keys_.reserve(entries.size());
+  values_.reserve(entries.size());
+  for (const auto& [key, value] : entries) {
+    keys_.push_back(key);
+    values_.push_back(value);
+    longest_key_ = std::max(longest_key_, count_chars(key));
+  }
+  if (keys_.empty()) return;
+  size_t i = 0;
+  const char32_t last = next_code_point(keys_.back(), i);
+  first_.assign(static_cast<size_t>(last) + 2, 0);
+  for (size_t k = keys_.size(); k-- > 0;) {
+    i = 0;
+    first_[next_code_point(keys_[k], i)] = static_cast<uint32_t>(k);
+  }
+  // A code point that starts no key begins where the next one does.
+  first_.back() = static_cast<uint32_t>(keys_.size());
+  for (size_t c = first_.size() - 1; c-- > 0;) {
+    i = 0;
+    const bool starts = first_[c] < keys_.size() &&
+                        next_code_point(keys_[first_[c]], i) == static_cast<char32_t>(c);
+    if (!starts) first_[c] = first_[c + 1];
   }
 }
 
+namespace {
+
+// The order of a key's bytes from `at` on against one character's: the
+// keys of a range share what comes before `at`, so only the new character
+// is compared. A key that ends first is the smaller.
+int compare_at(std::string_view key, size_t at, std::string_view ch) {
+  for (size_t k = 0; k < ch.size(); ++k) {
+    if (at + k >= key.size()) return -1;
+    const auto a = static_cast<unsigned char>(key[at + k]);
+    const auto b = static_cast<unsigned char>(ch[k]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 ZhDictionary::Match ZhDictionary::longest_prefix(std::string_view text) const {
-  if (text.empty()) return {};
+  if (text.empty() || keys_.empty()) return {};
   size_t i = 0;
   const char32_t lead = next_code_point(text, i);
-  if (lead >= longest_.size() || longest_[lead] == 0) return {};
-  // The ends of the first 1, 2, ... characters, then the longest first.
-  std::array<size_t, 256> ends{};
-  size_t n = 0;
-  ends[n++] = i;
-  while (n < longest_[lead] && i < text.size()) {
-    next_code_point(text, i);
-    ends[n++] = i;
+  if (lead + 1 >= first_.size()) return {};
+  size_t lo = first_[lead], hi = first_[lead + 1];
+  if (lo == hi) return {};
+  Match best;
+  if (keys_[lo].size() == i) best = {i, values_[lo]};
+  // Every key of [lo, hi) begins with text[0, at): those that go on with
+  // the next character are a range within.
+  for (size_t at = i; at < text.size();) {
+    size_t next = at;
+    next_code_point(text, next);
+    const std::string_view ch = text.substr(at, next - at);
+    const auto begin = keys_.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto end = keys_.begin() + static_cast<std::ptrdiff_t>(hi);
+    const auto first = std::partition_point(
+        begin, end, [&](std::string_view key) { return compare_at(key, at, ch) < 0; });
+    const auto past = std::partition_point(
+        first, end, [&](std::string_view key) { return compare_at(key, at, ch) == 0; });
+    if (first == past) break;
+    lo = static_cast<size_t>(first - keys_.begin());
+    hi = static_cast<size_t>(past - keys_.begin());
+    at = next;
+    if (keys_[lo].size() == at) best = {at, values_[lo]};
   }
-  for (size_t k = n; k-- > 0;) {
-    const auto found = entries_.find(text.substr(0, ends[k]));
-    if (found != entries_.end()) return {ends[k], found->second};
-  }
-  return {};
+  return best;
 }
 
 void ZhConversion::append(std::string& out, std::string_view text, size_t* changed) const {
+  // Where the first step's first dictionary is the segmentation's and the
+  // others of its group have keys of one character (s2t, s2twp, s2hk, t2s),
+  // the first step of a word is the word's value, and of a run between
+  // words a character at a time by the others: the segmentation's look
+  // serves both.
+  const auto& first_group = chain.front();
+  const bool fused = segmentation && !first_group.empty() && first_group.front() == segmentation &&
+                     std::all_of(first_group.begin() + 1, first_group.end(),
+                                 [](const auto& d) { return d->longest_key() <= 1; });
+  const std::vector<std::shared_ptr<const ZhDictionary>> run_group =
+      fused ? std::vector<std::shared_ptr<const ZhDictionary>>(first_group.begin() + 1,
+                                                               first_group.end())
+            : first_group;
   std::string a, b;
-  const auto piece_done = [&](std::string_view piece) {
-    if (piece.empty()) return;
-    if (chain.size() == 1) return convert_step(out, piece, chain.front(), changed);
+  // A piece after its first step, through the rest of the chain.
+  const auto rest_of_chain = [&](std::string_view piece, size_t from_step) {
+    if (from_step == chain.size()) return out.append(piece), void();
     a.assign(piece);
-    for (const auto& group : chain) {
+    for (size_t s = from_step; s < chain.size(); ++s) {
       b.clear();
-      convert_step(b, a, group, changed);
+      convert_step(b, a, chain[s], changed);
       std::swap(a, b);
     }
     out.append(a);
+  };
+  const auto piece_done = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    if (chain.size() == 1)
+      return convert_step(out, piece, fused ? run_group : first_group, changed);
+    b.clear();
+    convert_step(b, piece, fused ? run_group : first_group, changed);
+    const std::string first_step = std::move(b);
+    rest_of_chain(first_step, 1);
   };
   // Words of the segmentation dictionary are pieces of their own, and so
   // is each run between them: a later step of the chain matches within a
   // piece, never across two.
   size_t run = 0, pos = 0;
   while (pos < text.size()) {
-    const size_t word = segmentation ? segmentation->longest_prefix(text.substr(pos)).length : 0;
-    if (!word) {
+    const ZhDictionary::Match word =
+        segmentation ? segmentation->longest_prefix(text.substr(pos)) : ZhDictionary::Match{};
+    if (!word.length) {
       pos += char_length(text, pos);
       continue;
     }
     piece_done(text.substr(run, pos - run));
-    piece_done(text.substr(pos, word));
-    pos += word;
+    const std::string_view key = text.substr(pos, word.length);
+    if (fused) {
+      if (changed && word.value != key) *changed += count_chars(key);
+      rest_of_chain(word.value, 1);
+    } else {
+      piece_done(key);
+    }
+    pos += word.length;
     run = pos;
   }
   piece_done(text.substr(run));

@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora::subtitle {
@@ -33,15 +32,21 @@ class ZhDictionary {
   };
   /// The longest key that `text` begins with, and its first value.
   Match longest_prefix(std::string_view text) const;
-  size_t size() const { return entries_.size(); }
+  size_t size() const { return keys_.size(); }
+  /// The most characters a key has.
+  size_t longest_key() const { return longest_key_; }
 
  private:
   std::string text_;
-  std::unordered_map<std::string_view, std::string_view> entries_;
-  // By the first code point of a key: the most code points a key that
-  // starts with it has (0: none does). Most characters of a subtitle start
-  // no key, and cost one look here.
-  std::vector<uint8_t> longest_;
+  // Keys in byte order (so in code point order), each with its first
+  // value: the keys that start with a prefix are a range of them, which
+  // narrows character by character. Read, not built: loading a batch's
+  // dictionaries costs little beside its files.
+  std::vector<std::string_view> keys_, values_;
+  // By first code point, where its keys begin (the next one's start ends
+  // them): most characters of a subtitle start no key, and cost one look.
+  std::vector<uint32_t> first_;
+  size_t longest_key_ = 0;
 };
 
 /// A conversion as an OpenCC configuration describes it: the text is cut
