@@ -104,6 +104,8 @@ class App {
   Setting& strip_inline_styles = settings[tmpl::index_of("strip_inline_styles")];
   Setting& embed_fonts = settings[tmpl::index_of("embed_fonts")];
   Setting& bilingual_pair_files = settings[tmpl::index_of("bilingual_pair_files")];
+  Setting& zh_convert = settings[tmpl::index_of("zh_convert")];
+  Setting& zh_both = settings[tmpl::index_of("zh_both")];
   Setting& use_template = settings[tmpl::index_of("use_template")];
   Setting& template_style_name = settings[tmpl::index_of("template_style_name")];
   Setting& auto_save_default = settings[tmpl::index_of("auto_save_default")];

@@ -58,6 +58,8 @@ TEST_F(AppTest, StartsWithEveryDefault) {
       {"strip_inline_styles", "0"},
       {"embed_fonts", "0"},
       {"bilingual_pair_files", "0"},
+      {"zh_convert", "不转换"},
+      {"zh_both", "0"},
       {"use_template", "0"},
       {"template_style_name", ""},
       {"auto_save_default", "1"},
@@ -84,8 +86,8 @@ TEST_F(AppTest, StartsWithEveryDefault) {
 TEST_F(AppTest, KindsOfTheSettings) {
   std::map<velmora::Kind, int> count;
   for (auto* s : app->all_settings()) ++count[s->kind()];
-  EXPECT_EQ(13, count[velmora::Kind::Text]);
-  EXPECT_EQ(28, count[velmora::Kind::Integer]);
+  EXPECT_EQ(14, count[velmora::Kind::Text]);
+  EXPECT_EQ(29, count[velmora::Kind::Integer]);
   EXPECT_EQ(8, count[velmora::Kind::Real]);
 }
 

@@ -440,6 +440,41 @@ TEST_F(BatchTest, TheEmbedChoiceCarriesTheFontIntoTheOutput) {
   EXPECT_NE(std::string::npos, read("templates/default_style.ass").find("\"embed_fonts\":1"));
 }
 
+// "简繁转换" and "同时输出简体与繁体": chosen in the window, they reach the
+// outputs, the log and the default template.
+TEST_F(BatchTest, TheChineseConversionChoicesReachTheOutputs) {
+  const std::string in = write("in/E01.srt", "1\n00:00:01,000 --> 00:00:02,000\n这个软件的内存\n");
+  choose({in});
+  const auto choices =
+      interp->split_list(interp->call({".wrap_frame.zh_convert", "cget", "-values"}));
+  EXPECT_EQ((std::vector<std::string>{"不转换", "简→繁", "简→繁（台湾用词）", "简→繁（香港）",
+                                      "繁→简", "繁（台湾）→简", "繁（香港）→简"}),
+            choices);
+  EXPECT_EQ("readonly", interp->call({".wrap_frame.zh_convert", "cget", "-state"}));
+  interp->call({".wrap_frame.zh_convert", "set", "简→繁（台湾用词）"});
+  app->convert_all();
+  app->wait_for_batch();
+  EXPECT_TRUE(out("E01.ass").ends_with(",,這個軟體的記憶體\n")) << out("E01.ass");
+  EXPECT_NE(std::string::npos,
+            read("templates/default_style.ass").find("\"zh_convert\":\"简→繁（台湾用词）\""));
+
+  interp->call({".wrap_frame.zh_both", "invoke"});
+  EXPECT_EQ(1, app->zh_both.as_int());
+  app->convert_all();
+  app->wait_for_batch();
+  EXPECT_TRUE(out("E01.chs.ass").ends_with(",,这个软件的内存\n")) << out("E01.chs.ass");
+  EXPECT_TRUE(out("E01.cht.ass").ends_with(",,這個軟體的記憶體\n")) << out("E01.cht.ass");
+  const std::string dir = velmora::core::from_fs_path(fs::current_path() / "out") + kSep;
+  EXPECT_NE(
+      std::string::npos,
+      log_text().find("[简繁] " + in + " 原文为简体：简体 " + dir + "E01.chs.ass（原文），繁体 " +
+                      dir + "E01.cht.ass（按“简→繁（台湾用词）”转换）\n[完成] " + in + " -> " +
+                      dir + "E01.chs.ass + " + dir + "E01.cht.ass\n"))
+      << log_text();
+  EXPECT_EQ("已完成 1 / 1", interp->call({".ops.progress.text", "cget", "-text"}));
+  EXPECT_NE(std::string::npos, read("templates/default_style.ass").find("\"zh_both\":1"));
+}
+
 // Lines that come quickly are drawn together, but none is lost or out of
 // order, and the log shows its end when the final box comes.
 TEST_F(BatchTest, EveryLineOfAQuickBatchIsInTheLogAndShownBeforeTheBox) {

@@ -254,6 +254,18 @@ void App::_build_ui() {
   cell_label(".wrap_frame.l_units", text_of(row("wrap_units")), 0, 1, {"-padx", 6, "-pady", 6});
   spinbox(".wrap_frame.wrap_units", row("wrap_units"), 6);
   cell(".wrap_frame.wrap_units", 0, 2);
+  // Simplified/Traditional conversion of what the outputs show, in the
+  // same row: read only, its choices are OpenCC's conversions.
+  cell_label(".wrap_frame.l_zh", text_of(row("zh_convert")), 0, 3,
+             {"-padx", Words{18, 6}, "-pady", 6});
+  const auto& zh_choices = row("zh_convert").choices;
+  t.call({"ttk::combobox", ".wrap_frame.zh_convert", "-textvariable", zh_convert.var(), "-width",
+          16, "-state", "readonly", "-values",
+          std::vector<tk::Word>(zh_choices.begin(), zh_choices.end())});
+  cell(".wrap_frame.zh_convert", 0, 4);
+  t.call({"ttk::checkbutton", ".wrap_frame.zh_both", "-text", text_of(row("zh_both")), "-variable",
+          zh_both.var(), "-onvalue", 1, "-offvalue", 0});
+  grid({".wrap_frame.zh_both", "-row", 0, "-column", 5, "-sticky", "w", "-padx", 6, "-pady", 6});
 
   // Area 5: bilingual subtitles.
   area(kAreas[4]);

@@ -353,9 +353,11 @@ TEST_F(PreviewTest, RefreshButtonReportsAFailureInTheLog) {
 
 TEST_F(PreviewTest, EveryWatchedSettingRedrawsAndNoOtherDoes) {
   const std::set<std::string> unwatched = {
-      "external_font_path", "per_line_sec",        "gap_sec",           "start_offset",
-      "wrap_enabled",       "wrap_units",          "auto_save_default", "input_encoding",
-      "keep_typesetting",   "strip_inline_styles", "embed_fonts",       "bilingual_pair_files"};
+      "external_font_path",  "per_line_sec",   "gap_sec",
+      "start_offset",        "wrap_enabled",   "wrap_units",
+      "auto_save_default",   "input_encoding", "keep_typesetting",
+      "strip_inline_styles", "embed_fonts",    "bilingual_pair_files",
+      "zh_convert",          "zh_both"};
   open_at(944, 480);
   for (Setting* s : app->all_settings()) {
     SCOPED_TRACE(s->name());

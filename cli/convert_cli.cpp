@@ -121,6 +121,20 @@ constexpr const char* kHelp =
     "                       one style the tags that set what a style sets (\\fn,\n"
     "                       \\fs, \\c, \\bord, \\b, \\i, ...); positions, motion,\n"
     "                       fades, karaoke and clips stay\n"
+    "      --zh MODE        convert the subtitle text between Simplified and\n"
+    "                       Traditional Chinese with OpenCC's dictionaries: s2t\n"
+    "                       (简→繁), s2twp (简→繁, Taiwan wording: 软件 → 軟體),\n"
+    "                       s2hk (简→繁, Hong Kong), t2s (繁→简), tw2sp (Taiwan\n"
+    "                       → 简, with wording), hk2s (Hong Kong → 简), none\n"
+    "                       (default). Only what the events show is converted:\n"
+    "                       never style or font names, override tags, drawings,\n"
+    "                       Comment lines or the header; with --bilingual only\n"
+    "                       the Chinese lines\n"
+    "      --zh both        write NAME.chs.ass and NAME.cht.ass for each input:\n"
+    "                       the one in the input's own script is its text, the\n"
+    "                       other converted; with another --zh MODE its region\n"
+    "                       (--zh both --zh s2twp: Taiwan wording both ways), a\n"
+    "                       [简繁] line says which file is which\n"
     "  -j, --jobs N         convert N files at a time (default: number of cores)\n"
     "      --in-place       convert an .ass input that is its own output (it lies\n"
     "                       in OUTDIR) and replace it; without this it fails\n"
@@ -132,7 +146,8 @@ constexpr const char* kHelp =
     "Each file's lines are printed as soon as it and every file before it are\n"
     "done, in input order: [完成] lines, what was done besides ([缩放] an .ass\n"
     "input drawn at another resolution, converted to the output's; [保留] the\n"
-    "styles --keep-typesetting kept; [双语] what merging two files paired) and\n"
+    "styles --keep-typesetting kept; [双语] what merging two files paired;\n"
+    "[简繁] which output of --zh both is the input's own text) and\n"
     "the summary on standard output,\n"
     "[警告], [字体] and [失败] lines on standard error: [字体] says once a run\n"
     "which fonts of the outputs this machine has not installed (a player\n"
@@ -170,6 +185,9 @@ struct Options {
   bool bilingual = false;
   bool second_first = false;
   bool pair = false;
+  /// --zh: the conversion asked for (a "简繁转换" label), and both scripts.
+  std::optional<std::string> zh;
+  bool zh_both = false;
   std::optional<std::string> second_font;
   std::optional<long long> second_size;
   std::optional<std::string> second_colour;
@@ -277,6 +295,19 @@ Options parse(const std::vector<std::string>& args) {
     } else if (name == "--second-style") {
       o.second_style = value();
       o.bilingual = true;
+    } else if (name == "--zh") {
+      const std::string mode = value();
+      const tmpl::ZhMode* m = tmpl::zh_mode(mode);
+      if (mode == "both") {
+        o.zh_both = true;
+      } else if (!m || m->name != mode) {
+        throw UsageError("--zh needs none, s2t, s2twp, s2hk, t2s, tw2sp, hk2s or both, not \"" +
+                         mode + "\"");
+      } else {
+        o.zh = std::string(m->label);
+        // "none" undoes both scripts too: nothing is converted.
+        if (m->name == "none") o.zh_both = false;
+      }
     } else if (name == "-q" || name == "--quiet") {
       o.quiet = true;
     } else if (name == "-h" || name == "--help") {
@@ -326,6 +357,8 @@ void set_values(const Options& o, tmpl::SettingValues& values) {
   if (o.strip_inline_styles) values.set(row("strip_inline_styles"), 1LL);
   if (o.second_first) values.set(row("bilingual_chinese_first"), 0LL);
   if (o.pair) values.set(row("bilingual_pair_files"), 1LL);
+  if (o.zh) values.set(row("zh_convert"), *o.zh);
+  if (o.zh || o.zh_both) values.set(row("zh_both"), o.zh_both ? 1LL : 0LL);
   if (!o.encoding.empty())
     values.set(row("input_encoding"),
                o.encoding == "auto" ? std::string(tmpl::kAutomaticEncoding) : o.encoding);

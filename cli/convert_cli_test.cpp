@@ -101,6 +101,9 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
       {"-o", dir("out"), "--second-size", "half", srt},
       {"-o", dir("out"), "--second-colour", "red", srt},
       {"-o", dir("out"), "--second-colour", "#FFF", srt},
+      {"-o", dir("out"), "--zh", "s2tw", srt},   // OpenCC has it; we offer it not
+      {"-o", dir("out"), "--zh", "简→繁", srt},  // the window's label is no mode name
+      {"-o", dir("out"), "--zh"},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args.front());
@@ -111,10 +114,12 @@ TEST_F(ConvertCli, UsageErrorsExitWithTwoAndOneLine) {
   }
   EXPECT_FALSE(fs::exists(root / "out" / "a.ass"));
   EXPECT_EQ(0, run({"--help"}));
-  for (const char* option :
-       {"--output", "--template", "--style", "--duration", "--gap", "--offset", "--wrap",
-        "--no-wrap", "--jobs", "--quiet", "--in-place", "--version", "--bilingual", "--second-font",
-        "--second-size", "--second-colour", "--second-style", "--second-first"})
+  for (const char* option : {"--output",       "--template",     "--style",       "--duration",
+                             "--gap",          "--offset",       "--wrap",        "--no-wrap",
+                             "--jobs",         "--quiet",        "--in-place",    "--version",
+                             "--bilingual",    "--second-font",  "--second-size", "--second-colour",
+                             "--second-style", "--second-first", "--zh MODE",     "--zh both",
+                             "s2twp",          "tw2sp",          "hk2s"})
     EXPECT_NE(std::string::npos, out.find(option)) << option;
 }
 

@@ -56,18 +56,31 @@ TEST_P(Golden, OutputsAndReportMatchByteForByte) {
   std::string report;
   for (std::string line; std::getline(lines, line);)
     if (!line.starts_with("[完成] ")) report += line + "\n";
+  // Outputs named in the report ([简繁]) as scripts/golden names them:
+  // MODE/NAME.
+  report = velmora::testing_support::replace_all(
+      report,
+      velmora::core::from_fs_path(out_dir) + static_cast<char>(fs::path::preferred_separator),
+      mode.name + "/");
   velmora::testing_support::expect_golden_report(mode.name, report, mode.inputs);
   velmora::testing_support::expect_golden_outputs(mode.name, out_dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, Golden,
-    ::testing::Values(Mode{"custom", {}},
-                      Mode{"template",
-                           {"-t", velmora::core::from_fs_path(kGolden / "wrap-template.ass")}},
-                      // Two files of one episode, merged: each language on top.
-                      Mode{"pair", {"--pair", "--wrap", "20"}, "pairs"},
-                      Mode{"pair_second_first", {"--pair", "--second-first"}, "pairs"}),
+    ::testing::Values(
+        Mode{"custom", {}},
+        Mode{"template", {"-t", velmora::core::from_fs_path(kGolden / "wrap-template.ass")}},
+        // Two files of one episode, merged: each language on top.
+        Mode{"pair", {"--pair", "--wrap", "20"}, "pairs"},
+        Mode{"pair_second_first", {"--pair", "--second-first"}, "pairs"},
+        // Two real Chinese files in each conversion, and both
+        // scripts at once.
+        Mode{"zh_s2t", {"--zh", "s2t"}, "zh"}, Mode{"zh_s2twp", {"--zh", "s2twp"}, "zh"},
+        Mode{"zh_s2hk", {"--zh", "s2hk"}, "zh"}, Mode{"zh_t2s", {"--zh", "t2s"}, "zh"},
+        Mode{"zh_tw2sp", {"--zh", "tw2sp"}, "zh"}, Mode{"zh_hk2s", {"--zh", "hk2s"}, "zh"},
+        Mode{"zh_both", {"--zh", "both", "--zh", "s2twp"}, "zh"},
+        Mode{"zh_bilingual", {"--zh", "s2hk", "--bilingual"}, "zh"}),
     [](const ::testing::TestParamInfo<Mode>& info) { return info.param.name; });
 
 }  // namespace

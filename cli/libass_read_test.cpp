@@ -12,11 +12,11 @@
 #include <random>
 
 #include "core/batch.h"
+#include "core/files.h"
 #include "core/input_paths.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/bilingual.h"
 #include "subtitle/notation.h"
-#include "core/files.h"
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include "subtitle/text_decode.h"
 #include "subtitle/unicode_text.h"
 #include "subtitle/vtt_reader.h"
+#include "subtitle/zh_convert.h"
 #include "template/setting_values.h"
 
 namespace velmora::core {
@@ -76,11 +77,21 @@ std::string output_path_for(std::string_view in_path, std::string_view output_di
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir, PathStyle style,
                                         const FileKey& key, std::span<const std::string> kept,
-                                        std::span<const std::string> partners) {
+                                        std::span<const std::string> partners, bool both_scripts) {
   const FileKey lexical = [style](std::string_view path) { return duplicate_key(path, style); };
   const FileKey& key_of = key ? key : lexical;
+  // The endings of an input's outputs: one, or the Simplified and the
+  // Traditional one, which take a number together.
+  const std::vector<std::string_view> endings =
+      both_scripts ? std::vector<std::string_view>{".chs.ass", ".cht.ass"}
+                   : std::vector<std::string_view>{".ass"};
+  const auto set_paths = [&](PlannedOutput& out, std::string_view stem) {
+    out.path = std::string(stem) + std::string(endings[0]);
+    if (both_scripts) out.traditional_path = std::string(stem) + std::string(endings[1]);
+  };
   std::vector<PlannedOutput> plan(inputs.size());
-  std::vector<std::string> own_keys(inputs.size());
+  std::vector<std::string> stems(inputs.size());
+  std::vector<std::vector<std::string>> own_keys(inputs.size());
   // Every kept file, every input and every input's own output name, with
   // what it is kept for (an index past the inputs: a kept file): none of
   // them may become the output of another input. Kept files come first: a
@@ -96,38 +107,66 @@ std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
     if (paired) {
       plan[i].partner = partners[i];
       tag = language_tag(inputs[i], style);
+    } else if (both_scripts) {
+      // "E01.chs.srt" is E01 in both scripts, not "E01.chs.cht.ass".
+      tag = language_tag(inputs[i], style);
+      if (tag && !tag->chinese) tag.reset();
     }
     // A pair is named by what its two names share: "E01.chs.srt" and
     // "E01.eng.srt" become "E01.ass".
-    plan[i].path = output_path_for(tag ? tag->untagged : inputs[i], output_dir, style);
-    own_keys[i] = key_of(plan[i].path);
+    const std::string own = output_path_for(tag ? tag->untagged : inputs[i], output_dir, style);
+    stems[i] = own.substr(0, own.size() - 4);
+    set_paths(plan[i], stems[i]);
     const std::string input_key = key_of(inputs[i]);
-    plan[i].is_input = own_keys[i] == input_key;
+    for (const std::string_view ending : endings) {
+      own_keys[i].push_back(key_of(stems[i] + std::string(ending)));
+      plan[i].is_input |= own_keys[i].back() == input_key;
+    }
     taken.try_emplace(input_key, i);
+    // An input that is one of its own outputs keeps the other one too.
+    if (plan[i].is_input)
+      for (const std::string& k : own_keys[i]) taken.try_emplace(k, i);
     if (paired) taken.try_emplace(key_of(partners[i]), i);
   }
-  for (size_t i = 0; i < inputs.size(); ++i) taken.try_emplace(own_keys[i], i);
+  for (size_t i = 0; i < inputs.size(); ++i)
+    for (const std::string& k : own_keys[i]) taken.try_emplace(k, i);
   std::unordered_set<std::string> given;
   // Per own name, the number to try next: a thousand inputs of one name
   // must not try a million names.
   std::unordered_map<std::string, int> next_number;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    const size_t owner = taken.at(own_keys[i]);
-    if (owner == i && given.insert(own_keys[i]).second) continue;
+    // The first of its own names that is another's, or given already.
+    std::optional<size_t> owner;
+    for (const std::string& k : own_keys[i]) {
+      const size_t o = taken.at(k);
+      if (o != i || given.contains(k)) {
+        owner = o;
+        break;
+      }
+    }
+    if (!owner) {
+      given.insert(own_keys[i].begin(), own_keys[i].end());
+      continue;
+    }
     const std::string own = plan[i].path;
-    const std::string_view stem = std::string_view(own).substr(0, own.size() - 4);
-    for (int& n = next_number.try_emplace(own_keys[i], 2).first->second;; ++n) {
-      std::string candidate = std::string(stem) + " (" + std::to_string(n) + ").ass";
-      std::string candidate_key = key_of(candidate);
-      if (!taken.contains(candidate_key) && given.insert(std::move(candidate_key)).second) {
-        plan[i].path = std::move(candidate);
+    for (int& n = next_number.try_emplace(own_keys[i].front(), 2).first->second;; ++n) {
+      const std::string stem = stems[i] + " (" + std::to_string(n) + ")";
+      std::vector<std::string> keys;
+      for (const std::string_view ending : endings)
+        keys.push_back(key_of(stem + std::string(ending)));
+      const bool free = std::none_of(keys.begin(), keys.end(), [&](const std::string& k) {
+        return taken.contains(k) || given.contains(k);
+      });
+      if (free) {
+        given.insert(keys.begin(), keys.end());
+        set_paths(plan[i], stem);
         ++n;
         break;
       }
     }
     plan[i].renamed_from = own;
-    plan[i].kept_file = owner >= inputs.size();
-    plan[i].kept_for = plan[i].kept_file ? kept[owner - inputs.size()] : inputs[owner];
+    plan[i].kept_file = *owner >= inputs.size();
+    plan[i].kept_for = plan[i].kept_file ? kept[*owner - inputs.size()] : inputs[*owner];
     plan[i].is_input = false;
   }
   return plan;
@@ -424,6 +463,36 @@ std::string font_section(const subtitle::FontUse& use, const Job& job, FileResul
   return "[Fonts]\n" + attachments + "\n";
 }
 
+namespace {
+
+// Makes the two outputs of both scripts out of one output's text: the one
+// in the input's own script keeps it, the other is converted. A text that
+// has more characters only Traditional Chinese writes than characters only
+// Simplified writes is Traditional; a text of neither is taken for
+// Simplified.
+FileResult::BothScripts both_scripts(std::string& simplified, std::string& traditional,
+                                     const Job& job, const std::string& traditional_path) {
+  const Job::BothScripts& both = *job.both_scripts;
+  const bool chinese_lines_only = job.second_style.has_value();
+  size_t simplified_only = 0, traditional_only = 0;
+  traditional = simplified;
+  subtitle::convert_dialogue_lines(traditional, 0, *both.to_traditional, chinese_lines_only,
+                                   &simplified_only);
+  std::string converted = simplified;
+  subtitle::convert_dialogue_lines(converted, 0, *both.to_simplified, chinese_lines_only,
+                                   &traditional_only);
+  const bool input_traditional = traditional_only > simplified_only;
+  if (input_traditional) {
+    traditional = std::move(simplified);
+    simplified = std::move(converted);
+  }
+  return {.traditional_path = traditional_path,
+          .input_traditional = input_traditional,
+          .converted_by = input_traditional ? both.simplified_label : both.traditional_label};
+}
+
+}  // namespace
+
 FileResult convert_file(const std::string& in_path, const PlannedOutput& out, const Job& job,
                         Workspace& work) {
   using Warning = FileWarning::Kind;
@@ -486,15 +555,29 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     bool any_event = false;
     // The fonts are seen in each chunk before it goes.
     std::optional<subtitle::FontUse> fonts;
+    // "简繁转换" converts each event line as it comes, before its fonts are
+    // seen: the output draws the converted characters. Where the lines not
+    // converted yet begin.
+    size_t zh_from = 0;
+    const bool chinese_lines_only = job.second_style.has_value();
+    const auto convert_zh = [&](std::string& events) {
+      if (!job.zh) return;
+      subtitle::convert_dialogue_lines(events, zh_from, *job.zh, chinese_lines_only);
+      zh_from = events.size();
+    };
     // Nothing is created while the output fits one chunk: a small input that
     // fails leaves no trace, and one that converts costs one write. Fonts
-    // to embed go before the events: then the whole output waits.
+    // to embed go before the events, and which of two scripts an input is
+    // in is known at its end: then the whole output waits.
+    const bool whole = job.embed_fonts || job.both_scripts;
     const auto line_done = [&](std::string& events) {
       any_event = true;
-      if (events.size() < kOutputChunk || job.embed_fonts) return;
+      convert_zh(events);
+      if (events.size() < kOutputChunk || whole) return;
       if (fonts) fonts->add_events(events);
       put([&] { file.write(events); });
       events.clear();
+      zh_from = 0;
     };
     size_t repeats = 0;
     std::vector<subtitle::FontAttachment> carried;
@@ -540,20 +623,43 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
       if (job.fonts) fonts.emplace(chunk, wanted_fonts(job));
       repeats = append_events(chunk, extension, text.text, job, line_done);
     }
-    if (fonts) {
-      fonts->add_events(chunk);
-      const std::string section = font_section(*fonts, job, result, carried);
-      if (!section.empty()) chunk.insert(chunk.find("\n[Events]\n") + 1, section);
+    convert_zh(chunk);
+    // Both scripts: chunk becomes the Simplified output, this the
+    // Traditional one.
+    std::string traditional;
+    std::optional<subtitle::FontUse> traditional_fonts;
+    if (job.both_scripts) {
+      result.both_scripts = both_scripts(chunk, traditional, job, out.traditional_path);
+      traditional_fonts = fonts;
     }
+    const auto add_fonts = [&](std::string& output, subtitle::FontUse& use) {
+      use.add_events(output);
+      const std::string section = font_section(use, job, result, carried);
+      if (!section.empty()) output.insert(output.find("\n[Events]\n") + 1, section);
+    };
+    if (fonts) add_fonts(chunk, *fonts);
+    if (traditional_fonts) add_fonts(traditional, *traditional_fonts);
     if (repeats)
       result.warnings.push_back(
           {.kind = Warning::DuplicatesDropped, .dropped_duplicates = repeats});
     if (out.is_input && job.own_input == Job::OwnInput::ReplaceWithWarning)
       result.warnings.push_back({.kind = Warning::OwnInputReplaced});
     result.empty_events = !any_event;
+    std::optional<ReplacingFile> traditional_file;
     put([&] {
       file.write(chunk);
+      if (job.both_scripts) {
+        try {
+          traditional_file.emplace(to_fs_path(out.traditional_path));
+          traditional_file->write(traditional);
+        } catch (...) {
+          // The failure line names the file that could not be written.
+          result.out_path = out.traditional_path;
+          throw;
+        }
+      }
       file.commit();
+      if (traditional_file) traditional_file->commit();
     });
     result.state = FileResult::State::Converted;
   } catch (const WriteFailure& e) {

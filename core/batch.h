@@ -113,6 +113,16 @@ struct FileResult {
     bool operator==(const Merged&) const = default;
   };
   std::optional<Merged> merged;
+  /// When both scripts were written: out_path is the Simplified output,
+  /// this the Traditional one; which of them is the input's own text, and
+  /// the conversion ("简繁转换"'s name of it) that made the other.
+  struct BothScripts {
+    std::string traditional_path;
+    bool input_traditional = false;
+    std::string converted_by;
+    bool operator==(const BothScripts&) const = default;
+  };
+  std::optional<BothScripts> both_scripts;
   bool ok() const { return state == State::Converted; }
 };
 
@@ -138,6 +148,9 @@ struct PlannedOutput {
   /// Nothing stood at `path` when the batch was planned: it is written
   /// without a look at what stands there.
   bool known_new = false;
+  /// With both scripts: the Traditional output ("NAME.cht.ass"); `path` is
+  /// then the Simplified one ("NAME.chs.ass").
+  std::string traditional_path;
   bool operator==(const PlannedOutput&) const = default;
 };
 
@@ -154,12 +167,16 @@ using FileKey = std::function<std::string(std::string_view path)>;
 /// name is one of them is renamed too. Files are told apart by `key`, by
 /// default duplicate_key in `style`. An input with a partner (pair_inputs)
 /// is named as the two files' shared name, and its partner is an input no
-/// output replaces either.
+/// output replaces either. With `both_scripts` each input has two outputs,
+/// "NAME.chs.ass" and "NAME.cht.ass" (a Chinese language tag of its name
+/// left out: "E01.sc.srt" gives "E01.chs.ass"), renamed together to
+/// "NAME (2).chs.ass" and "NAME (2).cht.ass" when either is taken.
 std::vector<PlannedOutput> plan_outputs(std::span<const std::string> inputs,
                                         std::string_view output_dir,
                                         PathStyle style = kNativePathStyle, const FileKey& key = {},
                                         std::span<const std::string> kept = {},
-                                        std::span<const std::string> partners = {});
+                                        std::span<const std::string> partners = {},
+                                        bool both_scripts = false);
 
 /// Keys of the files paths name on this machine: links, "." and ".."
 /// resolved, letter case folded where file names ignore it. Each folder is

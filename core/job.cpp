@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/zh_data.h"
 #include "subtitle/unicode_text.h"
 #include "template/template_style.h"
 
@@ -62,6 +63,20 @@ Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoi
   job.keep_typesetting = values.integer(row("keep_typesetting")) != 0;
   job.strip_inline_styles = values.integer(row("strip_inline_styles")) != 0;
   job.embed_fonts = values.integer(row("embed_fonts")) != 0;
+  // An unknown choice (a settings line of a later version) converts nothing.
+  const tmpl::ZhMode* zh = tmpl::zh_mode(values.text(row("zh_convert")));
+  if (values.integer(row("zh_both")) != 0) {
+    // The choice names the region: a Traditional one and its way back.
+    const tmpl::ZhMode* traditional = tmpl::zh_mode("s2t");
+    if (zh && zh->name != "none")
+      traditional = zh->name.starts_with('s') ? zh : tmpl::zh_mode(zh->reverse);
+    const tmpl::ZhMode* simplified = tmpl::zh_mode(traditional->reverse);
+    job.both_scripts = Job::BothScripts{
+        load_zh_conversion(traditional->name), load_zh_conversion(simplified->name),
+        std::string(traditional->label), std::string(simplified->label)};
+  } else if (zh && zh->name != "none") {
+    job.zh = load_zh_conversion(zh->name);
+  }
   job.fonts = std::make_shared<FontCatalog>(values.text(row("external_font_path")));
   // Only TXT files need the timing: a timing setting that holds no number
   // fails those files, not the batch.

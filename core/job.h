@@ -12,6 +12,7 @@
 #include "subtitle/ass_reader.h"
 #include "subtitle/ass_writer.h"
 #include "subtitle/wrap.h"
+#include "subtitle/zh_convert.h"
 #include "template/setting_values.h"
 #include "template/settings_table.h"
 
@@ -72,6 +73,19 @@ struct Job {
   /// The fonts of the batch, found once for all its files (also without
   /// embedding: what a player lacks is reported). Made by make_job.
   std::shared_ptr<FontCatalog> fonts;
+  /// Simplified/Traditional conversion of what the events show ("简繁转换"):
+  /// never tags, drawings, style or font names, Comment lines or the
+  /// header; with the bilingual layout only the Chinese lines. Absent: none.
+  std::shared_ptr<const subtitle::ZhConversion> zh;
+  /// Both scripts at once ("同时输出简体与繁体"): every input gives a
+  /// Simplified and a Traditional output; the one in the input's own script
+  /// is its text as it is, the other converted.
+  struct BothScripts {
+    std::shared_ptr<const subtitle::ZhConversion> to_traditional, to_simplified;
+    /// The two conversions as "简繁转换" names them.
+    std::string traditional_label, simplified_label;
+  };
+  std::optional<BothScripts> both_scripts;
   /// The names of the styles the header holds; a kept style of an input
   /// that has one of them is renamed.
   std::vector<std::string> header_styles;
@@ -104,7 +118,8 @@ struct TemplateChoice {
 /// does not know throws std::runtime_error. A TXT timing setting that holds no number
 /// becomes the job's txt_timing message; any other setting that holds no
 /// number throws std::runtime_error naming it, and a colour that is not
-/// hexadecimal throws too.
+/// hexadecimal throws too. "简繁转换" reads OpenCC's files (load_zh_conversion),
+/// and throws as it does.
 Job make_job(const tmpl::SettingValues& values, const std::optional<TemplateChoice>& tpl = {},
              std::string_view custom_title = tmpl::kCustomStyleTitle);
 

@@ -4,6 +4,7 @@
 // console it answers in. One header, one file per platform:
 // core/program_args_posix.cpp and core/program_args_win32.cpp.
 
+#include <filesystem>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -15,6 +16,10 @@ namespace velmora::core {
 /// Chinese file name on a Western system), so they come from the wide
 /// command line there.
 std::vector<std::string> program_arguments(int argc, char** argv);
+
+/// The running program's own file, links resolved; empty when the system
+/// does not say. Data installed with the program is found from it.
+std::filesystem::path program_file();
 
 /// While it lives, the console shows the program's UTF-8 messages right. A
 /// Windows console shows them right only in its UTF-8 code page, so it is

@@ -13,6 +13,12 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+std::filesystem::path program_file() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : self;
+}
+
 // Terminals here take UTF-8 as it comes.
 ConsoleUtf8::ConsoleUtf8() = default;
 ConsoleUtf8::~ConsoleUtf8() = default;

@@ -25,6 +25,21 @@ std::vector<std::string> program_arguments(int, char**) {
   return args;
 }
 
+std::filesystem::path program_file() {
+  // A wide name: the program may lie in a folder named in Chinese on a
+  // system whose ANSI code page has no Chinese.
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(name);
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
 ConsoleUtf8::ConsoleUtf8() : saved_(GetConsoleOutputCP()) {
   if (saved_ != 0) SetConsoleOutputCP(CP_UTF8);
 }

@@ -71,6 +71,16 @@ std::string merged_line(const FileResult& result) {
   return line;
 }
 
+// Which of the two outputs of both scripts is the input's own text.
+std::string both_scripts_line(const FileResult& result) {
+  const FileResult::BothScripts& b = *result.both_scripts;
+  const std::string as_is = "（原文）";
+  const std::string converted = "（按“" + b.converted_by + "”转换）";
+  return "[简繁] " + inputs_text(result) + " 原文为" + (b.input_traditional ? "繁体" : "简体") +
+         "：简体 " + path_for_log(result.out_path) + (b.input_traditional ? converted : as_is) +
+         "，繁体 " + path_for_log(b.traditional_path) + (b.input_traditional ? as_is : converted);
+}
+
 }  // namespace
 
 std::string warning_text(const FileResult& result, const FileWarning& warning) {
@@ -150,12 +160,14 @@ std::vector<ReportLine> report_lines(const FileResult& result, ReportMemory& onc
   if (!result.kept_styles.empty())
     lines.push_back({ReportLine::Kind::Note, kept_styles_line(result)});
   if (result.merged) lines.push_back({ReportLine::Kind::Note, merged_line(result)});
+  if (result.both_scripts) lines.push_back({ReportLine::Kind::Note, both_scripts_line(result)});
   for (const FileWarning& warning : result.warnings)
     lines.push_back({ReportLine::Kind::Warning, "[警告] " + warning_text(result, warning)});
   if (result.empty_events)
     lines.push_back({ReportLine::Kind::Warning, "[警告] 内容为空或未找到有效 Events：" + in});
-  lines.push_back({ReportLine::Kind::Done,
-                   "[完成] " + inputs_text(result) + " -> " + path_for_log(result.out_path)});
+  std::string outputs = path_for_log(result.out_path);
+  if (result.both_scripts) outputs += " + " + path_for_log(result.both_scripts->traditional_path);
+  lines.push_back({ReportLine::Kind::Done, "[完成] " + inputs_text(result) + " -> " + outputs});
   return lines;
 }
 

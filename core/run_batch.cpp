@@ -24,7 +24,8 @@ void run_batch(std::span<const std::string> given, std::string_view output_dir, 
   const std::span<const std::string> partners =
       paired ? std::span<const std::string>(paired->partners) : std::span<const std::string>();
   std::vector<PlannedOutput> outputs =
-      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files, partners);
+      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files, partners,
+                   job.both_scripts.has_value());
   mark_new_outputs(outputs);
 
   const size_t n = inputs.size();

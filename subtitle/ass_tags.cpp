@@ -631,6 +631,32 @@ void for_each_text_run(std::string_view text,
       });
 }
 
+void for_each_text_part(std::string_view text,
+                        const std::function<void(std::string_view part, bool shown)>& f) {
+  bool drawing = false;
+  for_each_part(
+      text,
+      [&](std::string_view block) {
+        for_each_tag(block.substr(1, block.size() - 2), [&](const TagView& tv) {
+          if (tv.tag == Tag::p) drawing = sets_drawing(tv);
+        });
+        f(block, false);
+      },
+      [&](std::string_view run) {
+        if (drawing) return f(run, false);
+        size_t from = 0;
+        for (size_t i = 0; i + 1 < run.size(); ++i) {
+          if (run[i] != '\\' || (run[i + 1] != 'N' && run[i + 1] != 'n' && run[i + 1] != 'h'))
+            continue;
+          if (i > from) f(run.substr(from, i - from), true);
+          f(run.substr(i, 2), false);
+          from = i + 2;
+          ++i;
+        }
+        if (from < run.size()) f(run.substr(from), true);
+      });
+}
+
 std::string format_tag_number(double value) {
   std::string out;
   append_tag_number(out, value);

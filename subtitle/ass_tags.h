@@ -75,6 +75,13 @@ struct RunFont {
 void for_each_text_run(std::string_view text,
                        const std::function<void(const RunFont& font, std::string_view run)>& f);
 
+/// Calls f with the parts of an event's text in order, which together are
+/// the whole text: each override block, each escape "\N", "\n" and "\h", the
+/// text of a drawing, and between them the runs of text shown as characters
+/// (`shown`). Never throws.
+void for_each_text_part(std::string_view text,
+                        const std::function<void(std::string_view part, bool shown)>& f);
+
 /// A number as tags write it: at most three decimals, no trailing zeros,
 /// no "-0".
 std::string format_tag_number(double value);

@@ -19,6 +19,11 @@ bool is_input_encoding(std::string_view text) {
   return text == kAutomaticEncoding || subtitle::canonical_encoding(text).has_value();
 }
 
+bool is_zh_choice(std::string_view text) {
+  const ZhMode* m = zh_mode(text);
+  return m && m->label == text;
+}
+
 std::string message_label(const SettingRow& r) {
   std::string out;
   if (!r.context.empty()) {

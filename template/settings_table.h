@@ -78,6 +78,41 @@ inline constexpr auto kInputEncodings = std::to_array<std::string_view>({
     "TIS-620",          "windows-874",
 });
 
+/// One choice of "简繁转换": the window's text, OpenCC's name of the
+/// conversion (velmora-convert --zh), and the conversion back the other
+/// way, which writing both scripts at once pairs it with.
+struct ZhMode {
+  std::string_view label, name, reverse;
+};
+
+/// What "简繁转换" offers, not converting first.
+inline constexpr auto kZhModes = std::to_array<ZhMode>({
+    {"不转换", "none", "none"},
+    {"简→繁", "s2t", "t2s"},
+    {"简→繁（台湾用词）", "s2twp", "tw2sp"},
+    {"简→繁（香港）", "s2hk", "hk2s"},
+    {"繁→简", "t2s", "s2t"},
+    {"繁（台湾）→简", "tw2sp", "s2twp"},
+    {"繁（香港）→简", "hk2s", "s2hk"},
+});
+
+inline constexpr auto kZhChoices = [] {
+  std::array<std::string_view, kZhModes.size()> labels{};
+  for (size_t i = 0; i < kZhModes.size(); ++i) labels[i] = kZhModes[i].label;
+  return labels;
+}();
+
+/// The choice of "简繁转换" with this label or OpenCC name; none when no
+/// choice has it. Never throws.
+constexpr const ZhMode* zh_mode(std::string_view label_or_name) {
+  for (const ZhMode& m : kZhModes)
+    if (m.label == label_or_name || m.name == label_or_name) return &m;
+  return nullptr;
+}
+
+/// Whether a text is a choice of "简繁转换" (its label). Never throws.
+bool is_zh_choice(std::string_view text);
+
 /// Whether a text is a value of "输入编码": the automatic choice or a name
 /// ICU opens a converter under. Never throws.
 bool is_input_encoding(std::string_view text);
@@ -133,6 +168,8 @@ inline constexpr auto SETTINGS = std::to_array<SettingRow>({
     {"strip_inline_styles", Kind::Integer, "0", "清除行内样式标签", false, "strip_inline_styles", {}, {}, false, false, {}, {}, nullptr, true},
     {"embed_fonts", Kind::Integer, "0", "嵌入字体（子集化）", false, "embed_fonts", {}, {}, false, false, {}, {}, nullptr, true},
     {"bilingual_pair_files", Kind::Integer, "0", "合并同名的双语文件", false, "bilingual_pair_files", {}, {}, false, true, "双语字幕", {}, nullptr, true},
+    {"zh_convert", Kind::Text, kZhModes[0].label, "简繁转换", false, "zh_convert", {}, {}, false, false, {}, kZhChoices, &is_zh_choice, true},
+    {"zh_both", Kind::Integer, "0", "同时输出简体与繁体", false, "zh_both", {}, {}, false, false, {}, {}, nullptr, true},
     {"use_template", Kind::Integer, "0", "使用 ASS 模板样式（忽略左侧自定义样式）", true},
     {"template_style_name", Kind::Text, "", "模板样式名", true},
     {"auto_save_default", Kind::Integer, "1", "设为默认模板（自动保存）", false},

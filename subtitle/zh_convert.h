@@ -1,0 +1,84 @@
+#pragma once
+
+// Simplified and Traditional Chinese conversion over OpenCC's dictionaries,
+// as OpenCC's own configurations chain them. The text forms of the
+// dictionaries come in as text (core/ reads them from disk); what a subtitle
+// shows is converted, never its tags, drawings or the names a player looks
+// up.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora::subtitle {
+
+/// One dictionary of OpenCC in its text form: a line per entry,
+/// "KEY<TAB>VALUE [VALUE...]", of which a conversion takes the first value.
+class ZhDictionary {
+ public:
+  /// Reads the entries of `text`; a line without a tab or with an empty key
+  /// is passed over, and of two lines with one key the first counts. Never
+  /// throws but for memory.
+  explicit ZhDictionary(std::string text);
+  ZhDictionary(const ZhDictionary&) = delete;
+  ZhDictionary& operator=(const ZhDictionary&) = delete;
+
+  struct Match {
+    size_t length = 0;  // of the key in bytes; 0: no key
+    std::string_view value;
+  };
+  /// The longest key that `text` begins with, and its first value.
+  Match longest_prefix(std::string_view text) const;
+  size_t size() const { return keys_.size(); }
+  /// The most characters a key has.
+  size_t longest_key() const { return longest_key_; }
+
+ private:
+  std::string text_;
+  // Keys in byte order (so in code point order), each with its first
+  // value: the keys that start with a prefix are a range of them, which
+  // narrows character by character. Read, not built: loading a batch's
+  // dictionaries costs little beside its files.
+  std::vector<std::string_view> keys_, values_;
+  // By first code point, where its keys begin (the next one's start ends
+  // them): most characters of a subtitle start no key, and cost one look.
+  std::vector<uint32_t> first_;
+  size_t longest_key_ = 0;
+};
+
+/// A conversion as an OpenCC configuration describes it: the text is cut
+/// into the longest words of the segmentation dictionary and the runs
+/// between them, and each piece goes through every step of the chain in
+/// turn. A step walks its piece: where one of its dictionaries (the first
+/// that has a key there) has a key, the longest such key becomes its first
+/// value; elsewhere a character stays.
+struct ZhConversion {
+  std::shared_ptr<const ZhDictionary> segmentation;
+  std::vector<std::vector<std::shared_ptr<const ZhDictionary>>> chain;
+
+  /// Appends the text converted. Adds to `changed`, when given, the
+  /// characters of the text that a step replaced by others.
+  void append(std::string& out, std::string_view text, size_t* changed = nullptr) const;
+  std::string convert(std::string_view text) const;
+};
+
+/// Appends an event's text (the Text field of a Dialogue line) with what it
+/// shows as characters converted; override blocks with their tags and
+/// arguments, drawings and the escapes "\N", "\n" and "\h" stay as they are,
+/// and each piece between them is converted by itself. With
+/// `chinese_lines_only` (the bilingual layout) only the lines (between "\N")
+/// that classify_line takes for Chinese are converted.
+void append_converted_event_text(std::string& out, std::string_view text, const ZhConversion& c,
+                                 bool chinese_lines_only, size_t* changed = nullptr);
+
+/// Converts the Text field of every Dialogue line of `lines` from byte
+/// `from` on (event lines as the writer writes them, each ending with LF;
+/// `from` at the start of one). Other lines (Comment lines, a header) stay
+/// as they are.
+void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion& c,
+                            bool chinese_lines_only, size_t* changed = nullptr);
+
+}  // namespace velmora::subtitle
