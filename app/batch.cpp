@@ -43,7 +43,7 @@ void WindowBatch::start(std::vector<std::string> inputs, std::string output_dir,
   batch_ = std::make_unique<BatchRun>();
   BatchRun& run = *batch_;
   // Two files merged are one output: the bar counts outputs.
-  run.total = job.pair_files ? core::batch_inputs(inputs, job).inputs.size() : inputs.size();
+  run.total = core::batch_inputs(inputs, job).inputs.size();
   try {
     _lock_controls_for_batch(true);
     interp_.call({btn_stop, "configure", "-state", "normal"});

@@ -18,14 +18,11 @@ PairedInputs batch_inputs(std::span<const std::string> inputs, const Job& job) {
 void run_batch(std::span<const std::string> given, std::string_view output_dir, const Job& job,
                unsigned workers, const ResultSink& on_result, std::stop_token stop) {
   // Paired or not, from here on an input is what makes one output.
-  std::optional<PairedInputs> paired;
-  if (job.pair_files) paired = pair_inputs(given);
-  const std::span<const std::string> inputs = paired ? paired->inputs : given;
-  const std::span<const std::string> partners =
-      paired ? std::span<const std::string>(paired->partners) : std::span<const std::string>();
+  const PairedInputs batch = batch_inputs(given, job);
+  const std::span<const std::string> inputs = batch.inputs;
   std::vector<PlannedOutput> outputs =
-      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files, partners,
-                   job.both_scripts.has_value());
+      plan_outputs(inputs, output_dir, kNativePathStyle, file_keys(), job.kept_files,
+                   batch.partners, job.both_scripts.has_value());
   mark_new_outputs(outputs);
 
   const size_t n = inputs.size();

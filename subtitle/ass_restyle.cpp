@@ -11,6 +11,7 @@
 #include "subtitle/ass_style.h"
 #include "subtitle/bilingual.h"
 #include "subtitle/cue_pairs.h"
+#include "subtitle/notation.h"
 #include "subtitle/numbers.h"
 #include "subtitle/unicode_text.h"
 
@@ -298,20 +299,6 @@ LineTally tally_lines(std::string_view text) {
   return t;
 }
 
-// "H:MM:SS.cc" in centiseconds; what is not a digit ends a field.
-long long centiseconds(std::string_view t) {
-  long long fields[4] = {0, 0, 0, 0};
-  int n = 0;
-  for (const char c : trim(t)) {
-    if (c >= '0' && c <= '9') {
-      if (fields[n] < 1'000'000'000) fields[n] = fields[n] * 10 + (c - '0');
-    } else if (n < 3) {
-      ++n;
-    }
-  }
-  return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 100 + fields[3];
-}
-
 // An event the bilingual layout may pair, as the first look saw it.
 struct DialogueEvent {
   size_t line = 0;   // its place among the event lines
@@ -436,7 +423,8 @@ RestylePlan plan_restyle(std::string_view text, const RestyleRequest& request) {
           style_numbers.try_emplace(std::string(event_style(*e)), style_numbers.size()).first;
       dialogue.push_back({.line = number,
                           .style = style->second,
-                          .span = {centiseconds(e->fields[kStart]), centiseconds(e->fields[kEnd])},
+                          .span = {ass_time_centiseconds(e->fields[kStart]),
+                                   ass_time_centiseconds(e->fields[kEnd])},
                           .lines = tally_lines(e->fields[kText]),
                           .plain = plain && !moving_effect(e->fields[kEffect])});
     }
@@ -543,8 +531,8 @@ bool append_restyled_events(std::string& out, std::string_view text, const Resty
       p.text = restyled_text(e->fields[kText], false, request, plan, text_out, stripped, converted);
       p.start = e->fields[kStart];
       p.end = e->fields[kEnd];
-      p.start_cs = centiseconds(p.start);
-      p.end_cs = centiseconds(p.end);
+      p.start_cs = ass_time_centiseconds(p.start);
+      p.end_cs = ass_time_centiseconds(p.end);
     });
   }
   auto joined = [&](const std::vector<size_t>& lines) {

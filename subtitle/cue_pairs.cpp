@@ -6,6 +6,7 @@
 
 #include "subtitle/ass_writer.h"
 #include "subtitle/bilingual.h"
+#include "subtitle/notation.h"
 #include "subtitle/srt_reader.h"
 
 namespace velmora::subtitle {
@@ -25,20 +26,6 @@ std::vector<size_t> by_start(std::span<const CueSpan> cues) {
   std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return cues[a].start < cues[b].start; });
   return order;
-}
-
-// "H:MM:SS.cc" in centiseconds; what is not a digit ends a field.
-long long centiseconds(std::string_view t) {
-  long long fields[4] = {0, 0, 0, 0};
-  int n = 0;
-  for (const char c : t) {
-    if (c >= '0' && c <= '9') {
-      if (fields[n] < 1'000'000'000) fields[n] = fields[n] * 10 + (c - '0');
-    } else if (n < 3) {
-      ++n;
-    }
-  }
-  return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 100 + fields[3];
 }
 
 }  // namespace
@@ -145,7 +132,8 @@ PairCounts append_paired_srt_events(std::string& out, std::string_view chinese_s
   auto spans = [](const std::vector<SrtEntry>& entries) {
     std::vector<CueSpan> s;
     s.reserve(entries.size());
-    for (const SrtEntry& e : entries) s.push_back({centiseconds(e.start), centiseconds(e.end)});
+    for (const SrtEntry& e : entries)
+      s.push_back({ass_time_centiseconds(e.start), ass_time_centiseconds(e.end)});
     return s;
   };
   const std::vector<CueSpan> chinese_spans = spans(chinese), other_spans = spans(other);

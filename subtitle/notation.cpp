@@ -169,4 +169,17 @@ std::string srt_time_to_ass(std::string_view srt_time) {
   return out;
 }
 
+long long ass_time_centiseconds(std::string_view ass_time) {
+  long long fields[4] = {0, 0, 0, 0};
+  int n = 0;
+  for (const char c : trim(ass_time)) {
+    if (c >= '0' && c <= '9') {
+      if (fields[n] < 1'000'000'000) fields[n] = fields[n] * 10 + (c - '0');
+    } else if (n < 3) {
+      ++n;
+    }
+  }
+  return ((fields[0] * 60 + fields[1]) * 60 + fields[2]) * 100 + fields[3];
+}
+
 }  // namespace velmora::subtitle

@@ -20,4 +20,8 @@ std::string seconds_to_ass_time(double seconds);
 /// field is not a decimal number.
 std::string srt_time_to_ass(std::string_view srt_time);
 
+/// "H:MM:SS.cc" (blanks around it aside) in centiseconds; what is not a
+/// digit ends a field, and a missing field is 0. Never throws.
+long long ass_time_centiseconds(std::string_view ass_time);
+
 }  // namespace velmora::subtitle

@@ -115,5 +115,19 @@ TEST(SrtTimeToAss, FailsOnFieldsThatAreNotDecimal) {
   }
 }
 
+TEST(AssTimeCentiseconds, FieldsByTheDigitsBetweenThem) {
+  const struct {
+    const char* time;
+    long long cs;
+  } cases[] = {
+      {"0:00:01.50", 150},      {"1:02:03.04", 372304}, {" 0:00:02.00 ", 200},
+      {"10:00:00.00", 3600000}, {"0:00:05", 500},       {"", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.time);
+    EXPECT_EQ(c.cs, ass_time_centiseconds(c.time));
+  }
+}
+
 }  // namespace
 }  // namespace velmora::subtitle
