@@ -49,6 +49,12 @@ class ByteBuffer {
 /// read_text does.
 void read_file(const std::filesystem::path& path, ByteBuffer& bytes);
 
+/// The bytes of a file for reading only, for as long as the returned owner
+/// lives: mapped into memory where the system allows (a file read in place
+/// costs neither a copy nor fresh pages), else read. Fails as read_file
+/// does.
+std::shared_ptr<const void> map_file(const std::filesystem::path& path, std::string_view& bytes);
+
 /// A file that replaces `path` whole or not at all, written in pieces as
 /// they come: the pieces go to a temporary file beside it, which commit()
 /// renames over it; without commit() the temporary file is removed. Writing

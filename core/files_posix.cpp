@@ -1,6 +1,7 @@
 // core/files.h on POSIX systems: file descriptors, so that a pipe is refused
 // without waiting and a temporary file is made exclusively.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,32 @@ char* files_detail::allocate_large(size_t n, size_t& capacity) {
   char* p = static_cast<char*>(std::aligned_alloc(kHugePage, capacity));
   if (p) subtitle::advise_huge_pages(p, capacity);
   return p;
+}
+
+std::shared_ptr<const void> map_file(const fs::path& path, std::string_view& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) fail("cannot open file", path, errno);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<size_t>(st.st_size);
+    // Every page at once: what is looked up later then finds its page.
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      bytes = {static_cast<const char*>(p), size};
+      return std::shared_ptr<const void>(p, [size](const void* q) {
+        ::munmap(const_cast<void*>(q), size);
+      });
+    }
+  }
+  auto buffer = std::make_shared<ByteBuffer>();
+  read_file(path, *buffer);
+  bytes = buffer->view();
+  return buffer;
 }
 
 void read_file(const fs::path& path, ByteBuffer& bytes) {

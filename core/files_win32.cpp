@@ -40,6 +40,14 @@ void read_file(const fs::path& path, ByteBuffer& bytes) {
   bytes.resize_for_overwrite(used);
 }
 
+std::shared_ptr<const void> map_file(const fs::path& path, std::string_view& bytes) {
+  // Read into memory: a mapping was measured to pay on Linux only.
+  auto buffer = std::make_shared<ByteBuffer>();
+  read_file(path, *buffer);
+  bytes = buffer->view();
+  return buffer;
+}
+
 struct ReplacingFile::Output {
   std::ofstream stream;
 };

@@ -18,15 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string file_text(const fs::path& path) {
-  ByteBuffer bytes;
+// The bytes of one of OpenCC's files, which `bytes` views while the owner
+// lives.
+std::shared_ptr<const void> file_bytes(const fs::path& path, std::string_view& bytes) {
   try {
-    read_file(path, bytes);
+    return map_file(path, bytes);
   } catch (const std::exception& e) {
     throw std::runtime_error("无法读取简繁转换词典 " + path_for_log(from_fs_path(path)) + "：" +
                              e.what());
   }
-  return std::string(bytes.view());
 }
 
 // Dictionaries by file: s2t, s2twp and s2hk share the largest.
@@ -34,9 +34,27 @@ std::mutex cache_mutex;
 std::map<fs::path, std::shared_ptr<const subtitle::ZhDictionary>> dictionaries;
 std::map<fs::path, std::shared_ptr<const subtitle::ZhConversion>> conversions;
 
-std::shared_ptr<const subtitle::ZhDictionary> dictionary(const fs::path& path) {
-  auto& d = dictionaries[path];
-  if (!d) d = std::make_shared<const subtitle::ZhDictionary>(file_text(path));
+// The dictionary OpenCC names "NAME.ocd2" (its compiled form): the build's
+// image NAME.trie, read in place, or else the text NAME.txt (a folder of
+// OpenCC's text files), built here.
+std::shared_ptr<const subtitle::ZhDictionary> dictionary(const fs::path& folder,
+                                                         const fs::path& name) {
+  fs::path image = folder / name.filename();
+  image.replace_extension(".trie");
+  fs::path text = image;
+  text.replace_extension(".txt");
+  std::error_code ec;
+  const bool built = fs::exists(image, ec) || !fs::exists(text, ec);
+  auto& d = dictionaries[built ? image : text];
+  if (d) return d;
+  std::string_view bytes;
+  std::shared_ptr<const void> keep = file_bytes(built ? image : text, bytes);
+  if (!built) return d = std::make_shared<const subtitle::ZhDictionary>(bytes);
+  try {
+    d = std::make_shared<const subtitle::ZhDictionary>(std::move(keep), bytes);
+  } catch (const std::runtime_error&) {
+    throw std::runtime_error("简繁转换词典已损坏，请重新安装：" + path_for_log(from_fs_path(image)));
+  }
   return d;
 }
 
@@ -56,10 +74,7 @@ void add_dicts(const rapidjson::Value& dict, const fs::path& folder,
     return;
   }
   if (!dict.HasMember("file") || !dict["file"].IsString()) throw BadConfig();
-  // OpenCC's own files are compiled tries (.ocd2); ours are their text.
-  fs::path file = to_fs_path(dict["file"].GetString());
-  file.replace_extension(".txt");
-  out.push_back(dictionary(folder / file.filename()));
+  out.push_back(dictionary(folder, to_fs_path(dict["file"].GetString())));
 }
 
 }  // namespace
@@ -69,8 +84,8 @@ std::vector<fs::path> opencc_folders() {
   const fs::path self = program_file();
   if (!self.empty())
     folders.push_back(self.parent_path().parent_path() / "share" / "velmora" / "opencc");
-#ifdef VELMORA_OPENCC_SOURCE_DIR
-  folders.push_back(to_fs_path(VELMORA_OPENCC_SOURCE_DIR));
+#ifdef VELMORA_OPENCC_BUILD_DIR
+  folders.push_back(to_fs_path(VELMORA_OPENCC_BUILD_DIR));
 #endif
   return folders;
 }
@@ -94,7 +109,8 @@ std::shared_ptr<const subtitle::ZhConversion> load_zh_conversion(std::string_vie
   const fs::path config = folder / to_fs_path(std::string(mode) + ".json");
   std::lock_guard lock(cache_mutex);
   if (const auto found = conversions.find(config); found != conversions.end()) return found->second;
-  const std::string text = file_text(config);
+  std::string_view text;
+  const std::shared_ptr<const void> keep = file_bytes(config, text);
   rapidjson::Document doc;
   doc.Parse(text.data(), text.size());
   auto conversion = std::make_shared<subtitle::ZhConversion>();

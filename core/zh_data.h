@@ -1,7 +1,7 @@
 #pragma once
 
-// OpenCC's dictionaries and configurations on disk (data/opencc in the
-// source tree, share/velmora/opencc where the programs are installed), read
+// OpenCC's dictionaries and configurations on disk (the build's opencc
+// folder, share/velmora/opencc where the programs are installed), read
 // through core/files.h, so that a folder named in Chinese works on Windows
 // too.
 
@@ -16,7 +16,7 @@ namespace velmora::core {
 
 /// The folders OpenCC's files are looked for in, in order: share/velmora/opencc
 /// beside the program's bin folder (the installed programs, the Windows
-/// zip), then the source tree's data/opencc (programs run from the build).
+/// zip), then the build's opencc folder (programs run from the build).
 std::vector<std::filesystem::path> opencc_folders();
 
 /// The first of opencc_folders that holds the configurations; empty when
@@ -26,10 +26,11 @@ std::filesystem::path opencc_folder();
 /// The conversion an OpenCC configuration names ("s2t", "s2twp", "s2hk",
 /// "t2s", "tw2sp", "hk2s"), read from `folder` (default: opencc_folder()):
 /// its JSON file gives the segmentation dictionary and the chain, each
-/// dictionary "NAME.ocd2" read from NAME.txt beside it. A dictionary is
+/// dictionary "NAME.ocd2" read from the image NAME.trie beside it that the
+/// build made, or else from OpenCC's text form NAME.txt. A dictionary is
 /// read once in a process and shared by every conversion that uses it.
-/// Throws std::runtime_error naming the file that is missing, unreadable
-/// or no configuration.
+/// Throws std::runtime_error naming the file that is missing, unreadable,
+/// damaged or no configuration.
 std::shared_ptr<const subtitle::ZhConversion> load_zh_conversion(
     std::string_view mode, const std::filesystem::path& folder = opencc_folder());
 

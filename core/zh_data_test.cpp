@@ -73,18 +73,44 @@ TEST(ZhConversion, PhrasesAsOpenccConvertsThem) {
   }
 }
 
-TEST(ZhConversion, TheSourceTreesFolderServesProgramsOfTheBuild) {
-  ASSERT_FALSE(opencc_folder().empty());
-  EXPECT_TRUE(fs::exists(opencc_folder() / "s2twp.json"));
+TEST(ZhConversion, TheBuildsImagesAreTheDictionariesText) {
+  // The build's folder serves programs run from the build: its images are
+  // those of data/opencc's text as it stands, byte for byte.
+  const fs::path folder = opencc_folder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(fs::exists(folder / "s2twp.json"));
+  size_t images = 0;
+  for (const auto& entry : fs::directory_iterator(kData)) {
+    if (entry.path().extension() != ".txt") continue;
+    const fs::path image = folder / entry.path().stem().concat(".trie");
+    velmora::core::ByteBuffer bytes;
+    velmora::core::read_file(entry.path(), bytes);
+    const velmora::subtitle::ZhDictionary text(bytes.view());
+    velmora::core::read_file(image, bytes);
+    EXPECT_TRUE(bytes.view() == text.image()) << image;
+    ++images;
+  }
+  EXPECT_EQ(images, 12u);
 }
 
 TEST(ZhConversion, AFolderNamedInChineseAndFilesThatAreNotThere) {
   const fs::path folder = fs::temp_directory_path() / fs::path(u8"简繁 词典·測試");
   fs::remove_all(folder);
   fs::create_directories(folder);
+  // OpenCC's text form serves where the build's images are not.
   for (const char* f : {"t2s.json", "TSPhrases.txt", "TSCharacters.txt"})
     fs::copy_file(kData / f, folder / f);
   EXPECT_EQ(load_zh_conversion("t2s", folder)->convert("頭髮"), "头发");
+  // A damaged image is named; the text beside it is not taken instead.
+  fs::copy_file(kData / "s2t.json", folder / "s2hk.json");
+  velmora::core::write_text(folder / "STPhrases.trie", "VMZHDIC1 cut short");
+  try {
+    load_zh_conversion("s2hk", folder);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("已损坏"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("STPhrases.trie"), std::string::npos) << e.what();
+  }
   // s2t's configuration is not there; hk2s's names dictionaries that are not.
   try {
     load_zh_conversion("s2t", folder);

@@ -1,7 +1,6 @@
 #include "subtitle/zh_convert.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 
 #include "subtitle/ass_tags.h"
@@ -11,31 +10,6 @@
 namespace velmora::subtitle {
 
 namespace {
-
-constexpr char32_t kNoChar = 0x110000;  // no key has it
-
-struct Char {
-  char32_t code;
-  uint32_t size;
-};
-
-// The character at text[i]: an invalid byte is a character of one byte
-// that no key has, as decoding has left none in a subtitle's text. The
-// common case, a character of three bytes, is read here; the rest by
-// next_code_point.
-inline Char char_at(std::string_view text, size_t i) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i;
-  const size_t n = text.size() - i;
-  if (p[0] < 0x80) return {p[0], 1};
-  if ((p[0] & 0xF0) == 0xE0 && n >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-    const char32_t c = (char32_t{p[0] & 0x0Fu} << 12) | (char32_t{p[1] & 0x3Fu} << 6) | (p[2] & 0x3Fu);
-    if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) return {c, 3};
-  }
-  size_t next = i;
-  const char32_t c = next_code_point(text, next);
-  if (next - i == 1 && c == 0xFFFD) return {kNoChar, 1};
-  return {c, static_cast<uint32_t>(next - i)};
-}
 
 size_t count_chars(std::string_view text) {
   size_t n = 0;
@@ -55,13 +29,16 @@ void convert_step(std::string& out, std::string_view text, const std::vector<siz
   for (const size_t end : ends) {
     while (pos < end) {
       const std::string_view rest = text.substr(pos, end - pos);
+      const ZhChar c = zh_char_at(text, pos);
+      const char32_t d = pos + c.size < end ? zh_char_at(text, pos + c.size).code : kNoZhChar;
       ZhDictionary::Match m;
       for (const auto& dict : group) {
+        if (!dict->may_match(c.code, d)) continue;
         m = dict->longest_prefix(rest);
         if (m.length) break;
       }
       if (!m.length) {
-        pos += char_at(text, pos).size;
+        pos += c.size;
         continue;
       }
       out.append(text.substr(copied, pos - copied));
@@ -81,162 +58,6 @@ void convert_step(std::string& out, std::string_view text, const std::vector<siz
 }
 
 }  // namespace
-
-ZhDictionary::ZhDictionary(std::string text) : text_(std::move(text)) {
-  const std::string_view all = text_;
-  bool sorted = true;
-  size_t start = 0;
-  while (start < all.size()) {
-    const char* nl = static_cast<const char*>(memchr(all.data() + start, '\n', all.size() - start));
-    const size_t end = nl ? static_cast<size_t>(nl - all.data()) : all.size();
-    std::string_view line = all.substr(start, end - start);
-    const size_t line_start = start;
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || tab == 0 || tab > UINT16_MAX || line_start > UINT32_MAX)
-      continue;
-    const std::string_view key = line.substr(0, tab);
-    if (valid_utf8_prefix(key) != key.size()) continue;
-    const std::string_view values = line.substr(tab + 1);
-    const size_t value_size = std::min(values.find(' '), values.size());
-    if (value_size > UINT16_MAX) continue;
-    if (!entries_.empty()) {
-      const std::string_view before = this->key(entries_.size() - 1);
-      if (before == key) continue;
-      if (before > key) sorted = false;
-    }
-    entries_.push_back({static_cast<uint32_t>(line_start), static_cast<uint16_t>(tab),
-                        static_cast<uint16_t>(value_size)});
-  }
-  // OpenCC writes its dictionaries sorted; a file that is not gets sorted,
-  // the first of two lines with one key counting.
-  if (!sorted) {
-    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
-      return all.substr(a.key, a.key_size) < all.substr(b.key, b.key_size);
-    });
-    entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                               [&](const Entry& a, const Entry& b) {
-                                 return all.substr(a.key, a.key_size) ==
-                                        all.substr(b.key, b.key_size);
-                               }),
-                   entries_.end());
-  }
-  lead_bits_.assign(0x10000 / 64, 0);
-  pair_bits_.assign(1, 0);
-  lead_.resize(256);  // the empty page
-  if (entries_.empty()) return;
-  // The trie is built from the sorted keys, a node's children at once so
-  // that they lie in a row: the keys below a node are a range of entries_,
-  // its children the runs of that range with one character at `at`.
-  struct Pending {
-    uint32_t node, first, past, at;
-  };
-  std::vector<Pending> pending;
-  const auto add_children = [&](uint32_t first, uint32_t past, uint32_t at) {
-    const auto children = static_cast<uint32_t>(nodes_.size());
-    for (uint32_t k = first; k < past;) {
-      const std::string_view key_k = key(k);
-      const Char c = char_at(key_k, at);
-      const std::string_view ch = key_k.substr(at, c.size);
-      uint32_t end = k + 1;
-      while (end < past && key(end).substr(at, c.size) == ch) ++end;
-      codes_.push_back(c.code);
-      nodes_.emplace_back();
-      pending.push_back({static_cast<uint32_t>(nodes_.size() - 1), k, end, at + c.size});
-      k = end;
-    }
-    return children;
-  };
-  const auto fill = [&](Node& node, const Pending& p) {
-    uint32_t first = p.first;
-    if (entries_[first].key_size == p.at) {
-      const Entry& e = entries_[first];
-      node.value = e.key + e.key_size + 2;
-      node.value_size = e.value_size;
-      ++first;
-    }
-    if (first == p.past) return;
-    const size_t before = pending.size();
-    const uint32_t children = add_children(first, p.past, p.at);
-    node.children = children;
-    node.count = static_cast<uint16_t>(nodes_.size() - children);
-    // The last first keeps the list short; the order does not change the
-    // trie, as each node's children lie in a row either way.
-    std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
-  };
-  // The first level: a node per code point that begins a key, in lead_.
-  add_children(0, static_cast<uint32_t>(entries_.size()), 0);
-  const std::vector<Pending> leads = std::move(pending);
-  const std::vector<uint32_t> lead_codes = std::move(codes_);
-  nodes_.clear();
-  codes_.clear();
-  pending.clear();
-  pages_.assign(static_cast<size_t>(lead_codes.back() >> 8) + 1, 0);
-  size_t pairs = 0;
-  for (size_t n = 0; n < leads.size(); ++n) {
-    const char32_t c = lead_codes[n];
-    if (!pages_[c >> 8]) {
-      pages_[c >> 8] = static_cast<uint32_t>(lead_.size());
-      lead_.resize(lead_.size() + 256);
-    }
-    if (c < 0x10000) lead_bits_[c >> 6] |= uint64_t{1} << (c & 63);
-    Node node;
-    fill(node, leads[n]);
-    pairs += node.count;
-    lead_[pages_[c >> 8] + (c & 0xFF)] = node;
-  }
-  // About 8 bits a pair, up to 128 KB: few false answers, and the bits of
-  // the largest dictionary stay near.
-  size_t words = 1;
-  while (words * 64 < pairs * 8 && words < 16384) words *= 2;
-  pair_bits_.assign(words, 0);
-  for (size_t n = 0; n < leads.size(); ++n) {
-    const Node& node = lead_node(lead_codes[n]);
-    for (uint32_t k = 0; k < node.count; ++k) {
-      const size_t bit = pair_bit(lead_codes[n], codes_[node.children + k]);
-      pair_bits_[bit >> 6] |= uint64_t{1} << (bit & 63);
-    }
-  }
-  while (!pending.empty()) {
-    const Pending p = pending.back();
-    pending.pop_back();
-    Node node;
-    fill(node, p);
-    nodes_[p.node] = node;
-  }
-  for (size_t k = 0; k < entries_.size(); ++k)
-    longest_key_ = std::max(longest_key_, count_chars(key(k)));
-}
-
-ZhDictionary::Match ZhDictionary::longest_prefix(std::string_view text) const {
-  if (text.empty()) return {};
-  const Char lead = char_at(text, 0);
-  if (!may_start(lead.code)) return {};
-  const Node* n = &lead_node(lead.code);
-  Match best;
-  size_t at = lead.size;
-  if (n->value) best = {at, std::string_view(text_).substr(n->value - 1, n->value_size)};
-  if (!n->count || at == text.size()) return best;
-  Char c = char_at(text, at);
-  if (!may_start(lead.code, c.code)) return best;
-  for (;;) {
-    const uint32_t* row = codes_.data() + n->children;
-    const uint32_t* end = row + n->count;
-    const uint32_t* found = row;
-    if (n->count <= 8) {
-      while (found != end && *found < c.code) ++found;
-    } else {
-      found = std::lower_bound(row, end, static_cast<uint32_t>(c.code));
-    }
-    if (found == end || *found != c.code) return best;
-    n = &nodes_[n->children + static_cast<uint32_t>(found - row)];
-    at += c.size;
-    if (n->value) best = {at, std::string_view(text_).substr(n->value - 1, n->value_size)};
-    if (!n->count || at == text.size()) return best;
-    c = char_at(text, at);
-  }
-}
 
 void ZhConversion::append(std::string& out, std::string_view text, size_t* changed) const {
   if (text.empty()) return;
@@ -268,10 +89,13 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
   };
   size_t run = 0, pos = 0;
   while (pos < text.size()) {
-    const ZhDictionary::Match word =
-        segmentation ? segmentation->longest_prefix(text.substr(pos)) : ZhDictionary::Match{};
+    const ZhChar c = zh_char_at(text, pos);
+    const char32_t d = pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
+    const ZhDictionary::Match word = segmentation && segmentation->may_match(c.code, d)
+                                         ? segmentation->longest_prefix(text.substr(pos))
+                                         : ZhDictionary::Match{};
     if (!word.length) {
-      pos += char_at(text, pos).size;
+      pos += c.size;
       continue;
     }
     if (run < pos) run_done(text.substr(run, pos - run));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -42,6 +43,60 @@ TEST(ZhDictionary, TheLongestKeyAndItsFirstValue) {
   EXPECT_EQ(d->longest_prefix("发型").value, "發");
   EXPECT_EQ(d->longest_prefix("头").length, 0u);
   EXPECT_EQ(d->longest_prefix("").length, 0u);
+}
+
+// Looks that tell the trie's paths apart: keys of one to four characters
+// (one of four bytes), a key only as a prefix of a longer one, a first
+// character with many followers, texts that end inside a key, invalid bytes.
+constexpr std::string_view kKeys =
+    "头\t頭\n头发\t頭髮\n头发长\t頭髮長\n头发长长的\t頭髮長長的\n发\t發\n"
+    "𠮷野\t吉野\n𠮷\t吉\n一个\tA\n一些\tB\n一切\tC\n一旦\tD\n一再\tE\n一边\tF\n"
+    "一样\tG\n一起\tH\n一直\tI\n一点\tJ\nab\tx\n";
+
+TEST(ZhDictionary, ItsImageLooksUpAsTheTextDoes) {
+  const ZhDictionary built(kKeys);
+  const std::string image(built.image());
+  const ZhDictionary taken(nullptr, image);
+  EXPECT_EQ(taken.size(), built.size());
+  EXPECT_EQ(taken.longest_key(), 5u);
+  // An image at an address that is not a multiple of 8 is copied, not read
+  // askew.
+  const std::string shifted = " " + image;
+  const ZhDictionary copied(nullptr, std::string_view(shifted).substr(1));
+  for (const std::string_view text :
+       {"头发长长的人", "头发长长", "头发长", "头发", "头", "发型", "𠮷野家", "𠮷", "一点点",
+        "一", "一x", "abc", "a", "", "\xE5\xA4", "头\xFF发"}) {
+    for (const ZhDictionary* d : {&built, &taken, &copied}) {
+      const auto m = d->longest_prefix(text);
+      const auto want = built.longest_prefix(text);
+      EXPECT_EQ(m.length, want.length) << text;
+      EXPECT_EQ(m.value, want.value) << text;
+    }
+  }
+  EXPECT_EQ(built.longest_prefix("头发长长").value, "頭髮長");
+  EXPECT_EQ(built.longest_prefix("𠮷野家").value, "吉野");
+  EXPECT_EQ(built.longest_prefix("一点点").value, "J");
+  EXPECT_EQ(built.longest_prefix("头\xFF发").value, "頭");
+}
+
+TEST(ZhDictionary, ADamagedImageIsRefusedOrLooksUpNothingOutsideIt) {
+  const std::string image(ZhDictionary(kKeys).image());
+  for (const std::string& bad :
+       {std::string(), image.substr(0, 20), image.substr(0, image.size() - 8), image + "12345678",
+        "XXXXXXXX" + image.substr(8)}) {
+    EXPECT_THROW(ZhDictionary(nullptr, bad), std::runtime_error) << bad.size();
+  }
+  // Bytes changed anywhere past the header: wrong words at worst, never a
+  // read outside the image (the sanitizers watch the tests).
+  constexpr size_t kHeader = 48;
+  for (size_t at = kHeader; at < image.size(); at += 3) {
+    std::string damaged = image;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0xA5);
+    damaged[kHeader + (at * 7) % (damaged.size() - kHeader)] = '\xFF';
+    const ZhDictionary d(nullptr, damaged);
+    for (const std::string_view text : {"头发长长的人", "𠮷野家", "一点点", "ab"})
+      static_cast<void>(d.longest_prefix(text));
+  }
 }
 
 TEST(ZhConversion, LaterStepsMatchWithinTheSegmentationsPieces) {
