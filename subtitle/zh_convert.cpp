@@ -19,23 +19,37 @@ size_t count_chars(std::string_view text) {
 
 using Group = std::span<const std::shared_ptr<const ZhDictionary>>;
 
+// Whether a group has keys of more than one character: only then do the
+// pieces matter to its step.
+bool spans(Group group) {
+  return std::any_of(group.begin(), group.end(), [](const auto& d) { return d->longest_key() > 1; });
+}
+
 // One step of a chain over text cut into pieces that end at `ends` (the
 // last at the text's end): a key matches within a piece, never across two.
 // The characters between keys are copied in runs. With `new_ends`, the
 // pieces' ends in `out` are added to it.
-void convert_step(std::string& out, std::string_view text, const std::vector<size_t>& ends,
+void convert_step(std::string& out, std::string_view text, std::span<const size_t> ends,
                   Group group, std::vector<size_t>* new_ends, size_t* changed) {
+  const bool spanning = spans(group);
   size_t pos = 0, copied = 0;
   for (const size_t end : ends) {
     while (pos < end) {
-      const std::string_view rest = text.substr(pos, end - pos);
       const ZhChar c = zh_char_at(text, pos);
-      const char32_t d = pos + c.size < end ? zh_char_at(text, pos + c.size).code : kNoZhChar;
       ZhDictionary::Match m;
-      for (const auto& dict : group) {
-        if (!dict->may_match(c.code, d)) continue;
-        m = dict->longest_prefix(rest);
-        if (m.length) break;
+      if (spanning) {
+        const char32_t d = pos + c.size < end ? zh_char_at(text, pos + c.size).code : kNoZhChar;
+        for (const auto& dict : group) {
+          if (!dict->may_match(c.code, d)) continue;
+          m = dict->longest_prefix(text.substr(pos, end - pos));
+          if (m.length) break;
+        }
+      } else {
+        for (const auto& dict : group) {
+          if (!dict->may_be_key(c.code)) continue;
+          m = dict->longest_prefix(text.substr(pos, c.size));
+          if (m.length) break;
+        }
       }
       if (!m.length) {
         pos += c.size;
@@ -43,8 +57,8 @@ void convert_step(std::string& out, std::string_view text, const std::vector<siz
       }
       out.append(text.substr(copied, pos - copied));
       out.append(m.value);
-      if (changed && m.value != rest.substr(0, m.length))
-        *changed += count_chars(rest.substr(0, m.length));
+      if (changed && m.value != text.substr(pos, m.length))
+        *changed += count_chars(text.substr(pos, m.length));
       pos += m.length;
       copied = pos;
     }
@@ -75,19 +89,33 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
   // the next: a subtitle's texts are small, and fresh buffers for each would
   // cost more than converting them.
   thread_local std::string a, b;
-  thread_local std::vector<size_t> ends_a, ends_b, run_ends;
+  thread_local std::vector<size_t> ends_a, ends_b;
+  // A step writes where its pieces end only for a later step that spans
+  // characters: most chains end with steps of one character (variants).
+  size_t last_spanning = 0;
+  for (size_t s = 1; s < chain.size(); ++s)
+    if (spans(chain[s])) last_spanning = s;
   const bool last = chain.size() == 1;
   std::string& step_out = last ? out : a;
   a.clear();
   ends_a.clear();
-  std::vector<size_t>* const new_ends = last ? nullptr : &ends_a;
+  std::vector<size_t>* const new_ends = last_spanning > 0 ? &ends_a : nullptr;
   // Words of the segmentation dictionary are pieces of their own, and so
-  // is each run between them.
-  const auto run_done = [&](std::string_view run) {
-    run_ends.assign(1, run.size());
-    convert_step(step_out, run, run_ends, run_group, new_ends, changed);
+  // is each run between them. A run's characters are converted as they
+  // come where the run's dictionaries have keys of one character (fused),
+  // else the run by its own step.
+  size_t run = 0, pos = 0, copied = 0;
+  const auto run_done = [&] {
+    if (run == pos) return;
+    if (fused) {
+      step_out.append(text.substr(copied, pos - copied));
+    } else {
+      const size_t end = pos - run;
+      convert_step(step_out, text.substr(run, end), {&end, 1}, run_group, new_ends, changed);
+      return;
+    }
+    if (new_ends) new_ends->push_back(step_out.size());
   };
-  size_t run = 0, pos = 0;
   while (pos < text.size()) {
     const ZhChar c = zh_char_at(text, pos);
     const char32_t d = pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
@@ -95,28 +123,44 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
                                          ? segmentation->longest_prefix(text.substr(pos))
                                          : ZhDictionary::Match{};
     if (!word.length) {
+      if (fused) {
+        for (const auto& dict : run_group) {
+          if (!dict->may_be_key(c.code)) continue;
+          const ZhDictionary::Match m = dict->longest_prefix(text.substr(pos, c.size));
+          if (!m.length) continue;
+          step_out.append(text.substr(copied, pos - copied));
+          step_out.append(m.value);
+          if (changed && m.value != text.substr(pos, c.size)) ++*changed;
+          copied = pos + c.size;
+          break;
+        }
+      }
       pos += c.size;
       continue;
     }
-    if (run < pos) run_done(text.substr(run, pos - run));
+    run_done();
     const std::string_view key = text.substr(pos, word.length);
     if (fused) {
       step_out.append(word.value);
       if (changed && word.value != key) *changed += count_chars(key);
       if (new_ends) new_ends->push_back(step_out.size());
     } else {
-      run_ends.assign(1, key.size());
-      convert_step(step_out, key, run_ends, first_group, new_ends, changed);
+      const size_t end = key.size();
+      convert_step(step_out, key, {&end, 1}, first_group, new_ends, changed);
     }
     pos += word.length;
-    run = pos;
+    run = copied = pos;
   }
-  if (run < text.size()) run_done(text.substr(run));
+  run_done();
   for (size_t s = 1; s < chain.size(); ++s) {
     const bool final_step = s + 1 == chain.size();
     b.clear();
     ends_b.clear();
-    convert_step(final_step ? out : b, a, ends_a, chain[s], final_step ? nullptr : &ends_b, changed);
+    const size_t whole = a.size();
+    const std::span<const size_t> ends = s <= last_spanning ? std::span<const size_t>(ends_a)
+                                                            : std::span<const size_t>(&whole, 1);
+    convert_step(final_step ? out : b, a, ends, chain[s], s < last_spanning ? &ends_b : nullptr,
+                 changed);
     std::swap(a, b);
     std::swap(ends_a, ends_b);
   }
