@@ -555,15 +555,12 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     bool any_event = false;
     // The fonts are seen in each chunk before it goes.
     std::optional<subtitle::FontUse> fonts;
-    // "简繁转换" converts each event line as it comes, before its fonts are
-    // seen: the output draws the converted characters. Where the lines not
-    // converted yet begin.
-    size_t zh_from = 0;
+    // "简繁转换" converts the event lines of a chunk before its fonts are
+    // seen (the output draws the converted characters), a chunk at once so
+    // that the dictionaries stay in the cache.
     const bool chinese_lines_only = job.second_style.has_value();
     const auto convert_zh = [&](std::string& events) {
-      if (!job.zh) return;
-      subtitle::convert_dialogue_lines(events, zh_from, *job.zh, chinese_lines_only);
-      zh_from = events.size();
+      if (job.zh) subtitle::convert_dialogue_lines(events, 0, *job.zh, chinese_lines_only);
     };
     // Nothing is created while the output fits one chunk: a small input that
     // fails leaves no trace, and one that converts costs one write. Fonts
@@ -572,12 +569,11 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     const bool whole = job.embed_fonts || job.both_scripts;
     const auto line_done = [&](std::string& events) {
       any_event = true;
-      convert_zh(events);
       if (events.size() < kOutputChunk || whole) return;
+      convert_zh(events);
       if (fonts) fonts->add_events(events);
       put([&] { file.write(events); });
       events.clear();
-      zh_from = 0;
     };
     size_t repeats = 0;
     std::vector<subtitle::FontAttachment> carried;

@@ -219,8 +219,9 @@ void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion&
                             bool chinese_lines_only, size_t* changed) {
   constexpr std::string_view kDialogue = "Dialogue:";
   if (from >= lines.size()) return;
-  std::string converted;
-  converted.reserve((lines.size() - from) + (lines.size() - from) / 8);
+  // Reused: the batch converts one event line at a time.
+  thread_local std::string converted;
+  converted.clear();
   const std::string_view all(lines);
   size_t start = from;
   while (start < all.size()) {
