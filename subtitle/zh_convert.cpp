@@ -219,7 +219,7 @@ void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion&
                             bool chinese_lines_only, size_t* changed) {
   constexpr std::string_view kDialogue = "Dialogue:";
   if (from >= lines.size()) return;
-  // Reused: the batch converts one event line at a time.
+  // Reused: the batch converts a chunk of lines at a time.
   thread_local std::string converted;
   converted.clear();
   const std::string_view all(lines);
@@ -235,13 +235,16 @@ void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion&
     }
     // The Text field follows the ninth comma; a line with fewer has none.
     size_t field = 0;
-    for (int commas = 0; commas < 9 && field != std::string_view::npos; ++commas)
-      field = line.find(',', field == 0 ? 0 : field + 1);
-    if (field == std::string_view::npos) {
+    for (size_t i = kDialogue.size(), commas = 0; i < line.size(); ++i) {
+      if (line[i] == ',' && ++commas == 9) {
+        field = i + 1;
+        break;
+      }
+    }
+    if (!field) {
       converted.append(line);
       continue;
     }
-    ++field;
     std::string_view text = line.substr(field);
     const bool lf = text.ends_with('\n');
     if (lf) text.remove_suffix(1);
@@ -249,8 +252,12 @@ void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion&
     append_converted_event_text(converted, text, c, chinese_lines_only, changed);
     if (lf) converted.push_back('\n');
   }
-  lines.resize(from);
-  lines.append(converted);
+  if (from == 0) {
+    lines.swap(converted);
+  } else {
+    lines.resize(from);
+    lines.append(converted);
+  }
 }
 
 }  // namespace velmora::subtitle

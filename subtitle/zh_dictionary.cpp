@@ -9,8 +9,9 @@ namespace velmora::subtitle {
 namespace {
 
 // The image: this header, then the lead bits, the pair bits, the pair
-// slots, the pages, the lead index, the first level's nodes, the other
-// nodes' rows and the values, each beginning at a multiple of 8 bytes.
+// slots, the pair nodes, the pages, the lead index, the first level's
+// nodes, the deeper nodes' rows and the values, each beginning at a
+// multiple of 8 bytes.
 struct Header {
   char magic[8];
   uint32_t order;  // kOrder as this machine writes it
@@ -19,12 +20,12 @@ struct Header {
 constexpr char kMagic[8] = {'V', 'M', 'Z', 'H', 'D', 'I', 'C', '1'};
 constexpr uint32_t kOrder = 0x01020304;
 constexpr size_t kLeadWords = 0x10000 * 2 / 64;
-constexpr uint64_t kEmptySlot = ~uint64_t{0};
+constexpr uint32_t kEmptySlot = ~uint32_t{0};
 
 constexpr size_t padded(size_t n) { return (n + 7) / 8 * 8; }
 
 struct Layout {
-  size_t lead_bits, pair_bits, pair_slots, pages, lead_index, leads, rows, values, size;
+  size_t lead_bits, pair_bits, pair_slots, pair_nodes, pages, lead_index, leads, rows, values, size;
 };
 
 // Where each part of an image with these counts lies; 64-bit sums of
@@ -34,7 +35,8 @@ Layout layout_of(const Header& h) {
   l.lead_bits = padded(sizeof(Header));
   l.pair_bits = l.lead_bits + kLeadWords * 8;
   l.pair_slots = l.pair_bits + uint64_t{h.pair_words} * 8;
-  l.pages = l.pair_slots + uint64_t{h.pair_slots} * 8;
+  l.pair_nodes = l.pair_slots + padded(uint64_t{h.pair_slots} * 4);
+  l.pages = l.pair_nodes + uint64_t{h.pair_slots} * sizeof(ZhDictionary::Node);
   l.lead_index = l.pages + padded(uint64_t{h.pages} * 4);
   l.leads = l.lead_index + padded(uint64_t{h.lead_index} * 4);
   l.rows = l.leads + uint64_t{h.leads} * sizeof(ZhDictionary::Node);
@@ -51,7 +53,13 @@ size_t count_chars(std::string_view text) {
 
 
 // Two code points in 42 bits.
-uint64_t pair_key(char32_t a, char32_t b) { return uint64_t{a} << 21 | b; }
+// Two code points in 32 bits: the first whole, the second's last 11 bits;
+// the node at the slot holds the second whole.
+uint32_t pair_key(char32_t a, char32_t b) { return static_cast<uint32_t>(a << 11 | (b & 0x7FF)); }
+
+// A slot of `slots` for a hash: its high bits scaled, as the table need not
+// be a power of two.
+size_t slot_of(uint32_t hash, size_t slots) { return (uint64_t{hash} * slots) >> 32; }
 
 [[noreturn]] void bad_image() { throw std::runtime_error("not a dictionary image of this build"); }
 
@@ -125,16 +133,18 @@ ZhDictionary::ZhDictionary(std::string_view text) {
 
   // The trie from the sorted keys, a node's children at once so that they
   // lie in a row: the keys below a node are a range of the entries, its
-  // children the runs of that range with one character at `at`.
-  std::vector<Node> first, rows;
+  // children the runs of that range with one character at `at`. The nodes
+  // of the first character, of the second (looked up by pair) and the
+  // deeper ones go apart.
+  std::vector<Node> first, second, rows;
+  std::vector<Node>* const levels[] = {&first, &second, &rows};
   std::string values;
   struct Pending {
-    bool lead;
-    uint32_t node, first, past, at;
+    uint32_t level, node, first, past, at;
   };
   std::vector<Pending> pending;
-  const auto add_children = [&](std::vector<Node>& into, bool lead, uint32_t from, uint32_t past,
-                                uint32_t at) {
+  const auto add_children = [&](uint32_t level, uint32_t from, uint32_t past, uint32_t at) {
+    std::vector<Node>& into = *levels[level];
     const auto start = static_cast<uint32_t>(into.size());
     for (uint32_t k = from; k < past;) {
       const ZhChar c = zh_char_at(entries[k].key, at);
@@ -144,16 +154,17 @@ ZhDictionary::ZhDictionary(std::string_view text) {
       // A row holds at most 65,535 nodes; no dictionary comes near.
       if (into.size() - start == UINT16_MAX) break;
       into.push_back({.code = c.code});
-      pending.push_back({lead, static_cast<uint32_t>(into.size() - 1), k, end, at + c.size});
+      pending.push_back({level, static_cast<uint32_t>(into.size() - 1), k, end, at + c.size});
       k = end;
     }
     return start;
   };
-  add_children(first, true, 0, static_cast<uint32_t>(entries.size()), 0);
+  add_children(0, 0, static_cast<uint32_t>(entries.size()), 0);
   while (!pending.empty()) {
     const Pending p = pending.back();
     pending.pop_back();
-    Node node{.code = (p.lead ? first : rows)[p.node].code};
+    std::vector<Node>& level = *levels[p.level];
+    Node node{.code = level[p.node].code};
     uint32_t from = p.first;
     if (entries[from].key.size() == p.at) {
       node.value = static_cast<uint32_t>(values.size() + 1);
@@ -163,13 +174,14 @@ ZhDictionary::ZhDictionary(std::string_view text) {
     }
     if (from < p.past) {
       const size_t before = pending.size();
-      node.children = add_children(rows, false, from, p.past, p.at);
-      node.count = static_cast<uint16_t>(rows.size() - node.children);
+      const uint32_t below = std::min(p.level + 1, 2u);
+      node.children = add_children(below, from, p.past, p.at);
+      node.count = static_cast<uint16_t>(levels[below]->size() - node.children);
       // The first child first; the order does not change the trie, as each
       // node's children lie in a row either way.
       std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(before), pending.end());
     }
-    (p.lead ? first : rows)[p.node] = node;
+    level[p.node] = node;
   }
 
   Header h{};
@@ -203,10 +215,9 @@ ZhDictionary::ZhDictionary(std::string_view text) {
   h.pair_words = 1024;
   while (h.pair_words * 64 < pairs * 16 && h.pair_words < 16384) h.pair_words *= 2;
   // At most half full, so that a pair that is not there is soon known.
-  h.pair_slots = 1;
-  while (h.pair_slots < pairs * 2) h.pair_slots *= 2;
-  // A slot holds a node's number in 22 bits.
-  if (rows.size() >= (size_t{1} << 22)) throw std::length_error("dictionary too large");
+  // Four fifths full at most: a pair that is not there is soon known, and
+  // the table of the largest dictionary stays small.
+  h.pair_slots = static_cast<uint32_t>(pairs + pairs / 4 + 1);
 
   const Layout l = layout_of(h);
   own_.assign(l.size / 8, 0);
@@ -214,7 +225,8 @@ ZhDictionary::ZhDictionary(std::string_view text) {
   std::memcpy(image, &h, sizeof h);
   auto* const lead_bits = reinterpret_cast<uint64_t*>(image + l.lead_bits);
   auto* const pair_bits = reinterpret_cast<uint64_t*>(image + l.pair_bits);
-  auto* const slots = reinterpret_cast<uint64_t*>(image + l.pair_slots);
+  auto* const slots = reinterpret_cast<uint32_t*>(image + l.pair_slots);
+  auto* const pair_nodes = reinterpret_cast<Node*>(image + l.pair_nodes);
   std::fill(slots, slots + h.pair_slots, kEmptySlot);
   for (const Node& n : first) {
     if (n.code < 0x10000) {
@@ -222,13 +234,14 @@ ZhDictionary::ZhDictionary(std::string_view text) {
       lead_bits[n.code >> 5] |= bits << ((n.code & 31) * 2);
     }
     for (uint32_t k = 0; k < n.count; ++k) {
-      const char32_t second = rows[n.children + k].code;
-      const uint32_t hash = ZhDictionary::pair_hash(n.code, second);
+      const Node& to = second[n.children + k];
+      const uint32_t hash = ZhDictionary::pair_hash(n.code, to.code);
       const uint32_t bit = hash & (h.pair_words * 64 - 1);
       pair_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
-      uint32_t slot = hash & (h.pair_slots - 1);
-      while (slots[slot] != kEmptySlot) slot = (slot + 1) & (h.pair_slots - 1);
-      slots[slot] = pair_key(n.code, second) << 22 | (n.children + k);
+      size_t slot = slot_of(hash, h.pair_slots);
+      while (slots[slot] != kEmptySlot) slot = slot + 1 == h.pair_slots ? 0 : slot + 1;
+      slots[slot] = pair_key(n.code, to.code);
+      pair_nodes[slot] = to;
     }
   }
   if (!pages.empty()) std::memcpy(image + l.pages, pages.data(), pages.size() * 4);
@@ -257,13 +270,13 @@ void ZhDictionary::use(std::string_view image) {
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.order != kOrder) bad_image();
   const Layout l = layout_of(h);
   if (l.size != image.size() || h.lead_index < 256 || h.lead_index % 256 || h.leads < 1 ||
-      (h.pair_words & (h.pair_words - 1)) || !h.pair_words ||
-      (h.pair_slots & (h.pair_slots - 1)) || !h.pair_slots)
+      (h.pair_words & (h.pair_words - 1)) || !h.pair_words || !h.pair_slots)
     bad_image();
   const char* const base = image.data();
   lead_bits_ = reinterpret_cast<const uint64_t*>(base + l.lead_bits);
   pair_bits_ = reinterpret_cast<const uint64_t*>(base + l.pair_bits);
-  pair_slots_ = reinterpret_cast<const uint64_t*>(base + l.pair_slots);
+  pair_slots_ = reinterpret_cast<const uint32_t*>(base + l.pair_slots);
+  pair_nodes_ = reinterpret_cast<const Node*>(base + l.pair_nodes);
   pages_ = reinterpret_cast<const uint32_t*>(base + l.pages);
   lead_index_ = reinterpret_cast<const uint32_t*>(base + l.lead_index);
   leads_ = reinterpret_cast<const Node*>(base + l.leads);
@@ -274,7 +287,7 @@ void ZhDictionary::use(std::string_view image) {
   longest_key_ = h.longest_key;
   page_count_ = h.pages;
   pair_mask_ = uint64_t{h.pair_words} * 64 - 1;
-  slot_mask_ = h.pair_slots - 1;
+  slot_count_ = h.pair_slots;
   lead_index_size_ = h.lead_index;
   lead_count_ = h.leads;
   row_count_ = h.rows;
@@ -295,12 +308,15 @@ const ZhDictionary::Node& ZhDictionary::lead_node(char32_t c) const {
 }
 
 const ZhDictionary::Node* ZhDictionary::pair_node(char32_t a, char32_t b) const {
-  const uint64_t key = pair_key(a, b);
-  size_t slot = ZhDictionary::pair_hash(a, b) & slot_mask_;
-  for (size_t tries = 0; tries <= slot_mask_; ++tries, slot = (slot + 1) & slot_mask_) {
-    const uint64_t s = pair_slots_[slot];
+  const uint32_t key = pair_key(a, b);
+  size_t slot = slot_of(ZhDictionary::pair_hash(a, b), slot_count_);
+  for (size_t tries = 0; tries < slot_count_; ++tries) {
+    // The node lies at its slot's place, so that it is fetched while the
+    // slot is.
+    const uint32_t s = pair_slots_[slot];
+    if (s == key && pair_nodes_[slot].code == b) return pair_nodes_ + slot;
     if (s == kEmptySlot) return nullptr;
-    if (s >> 22 == key) return (s & 0x3FFFFF) < row_count_ ? rows_ + (s & 0x3FFFFF) : nullptr;
+    slot = slot + 1 == slot_count_ ? 0 : slot + 1;
   }
   return nullptr;
 }

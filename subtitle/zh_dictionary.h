@@ -111,11 +111,12 @@ class ZhDictionary {
   std::shared_ptr<const void> keep_;
   std::vector<uint64_t> own_;  // the image, when built here
   std::string_view image_;
-  size_t entries_ = 0, longest_key_ = 0, page_count_ = 0, pair_mask_ = 0, slot_mask_ = 0;
+  size_t entries_ = 0, longest_key_ = 0, page_count_ = 0, pair_mask_ = 0, slot_count_ = 0;
   size_t lead_index_size_ = 0, lead_count_ = 0, row_count_ = 0, value_bytes_ = 0;
   const uint64_t* lead_bits_ = nullptr;
   const uint64_t* pair_bits_ = nullptr;
-  const uint64_t* pair_slots_ = nullptr;
+  const uint32_t* pair_slots_ = nullptr;
+  const Node* pair_nodes_ = nullptr;
   const uint32_t* pages_ = nullptr;
   const uint32_t* lead_index_ = nullptr;
   const Node* leads_ = nullptr;
