@@ -5,7 +5,17 @@
 now and then an English line, CR LF as Windows tools write them. The same
 seed gives the same bytes.
 
-    bench/make_zh_episodes.py OUTDIR"""
+The words are as everyday text has them: 15 % of the Chinese characters
+lie in words of the phrase dictionary (Debian's Simplified Chinese
+translations in /usr/share/locale/zh_CN measure 14.6 %; bench/README.md
+has the command), most of them a few hundred words used again and again:
+1,500 drawn ones, the k-th as often as 1/k, and those that the common
+characters make by chance, 3,200 different words in all. With --dense,
+30 % of the pieces of a line are words drawn evenly from all 49,000,
+which puts 58 % of the characters in words and the whole dictionary in
+use: the hardest case.
+
+    bench/make_zh_episodes.py [--dense] OUTDIR"""
 import os
 import random
 import sys
@@ -27,11 +37,18 @@ def ts(ms):
 
 
 def main():
-    out = sys.argv[1]
+    args = sys.argv[1:]
+    dense = "--dense" in args
+    out = [a for a in args if a != "--dense"][0]
     here = os.path.dirname(os.path.abspath(__file__))
     with open(os.path.join(here, "..", "data", "opencc", "STPhrases.txt"), encoding="utf-8") as f:
         words = [l.split("\t", 1)[0] for l in f if "\t" in l]
     rng = random.Random(31)
+    if not dense:
+        # A fixed draw of 1,500 words, the k-th used as often as 1/k
+        # (Zipf): a few hundred carry most of the text, as in real text.
+        vocabulary = rng.sample(words, 1500)
+        weights = [1 / k for k in range(1, len(vocabulary) + 1)]
 
     def line():
         if rng.random() < 0.1:
@@ -39,7 +56,12 @@ def main():
         text = ""
         target = rng.randint(6, 24)
         while len(text) < target:
-            text += rng.choice(words) if rng.random() < 0.3 else rng.choice(COMMON)
+            if dense:
+                text += rng.choice(words) if rng.random() < 0.3 else rng.choice(COMMON)
+            elif rng.random() < 0.035:
+                text += rng.choices(vocabulary, weights)[0]
+            else:
+                text += rng.choice(COMMON)
         return text + rng.choice("，。！？")
 
     os.makedirs(out, exist_ok=True)

@@ -46,9 +46,10 @@ void convert_step(std::string& out, std::string_view text, std::span<const size_
         }
       } else {
         for (const auto& dict : group) {
-          if (!dict->may_be_key(c.code)) continue;
-          m = dict->longest_prefix(text.substr(pos, c.size));
-          if (m.length) break;
+          if (dict->char_value(c.code, m.value)) {
+            m.length = c.size;
+            break;
+          }
         }
       }
       if (!m.length) {
@@ -125,12 +126,11 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
     if (!word.length) {
       if (fused) {
         for (const auto& dict : run_group) {
-          if (!dict->may_be_key(c.code)) continue;
-          const ZhDictionary::Match m = dict->longest_prefix(text.substr(pos, c.size));
-          if (!m.length) continue;
+          std::string_view value;
+          if (!dict->char_value(c.code, value)) continue;
           step_out.append(text.substr(copied, pos - copied));
-          step_out.append(m.value);
-          if (changed && m.value != text.substr(pos, c.size)) ++*changed;
+          step_out.append(value);
+          if (changed && value != text.substr(pos, c.size)) ++*changed;
           copied = pos + c.size;
           break;
         }

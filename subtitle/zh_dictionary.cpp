@@ -283,6 +283,11 @@ void ZhDictionary::use(std::string_view image) {
   rows_ = reinterpret_cast<const Node*>(base + l.rows);
   values_ = base + l.values;
   image_ = image;
+  has_single_ = false;
+  for (size_t k = 0; k < kLeadWords && !has_single_; ++k)
+    has_single_ = lead_bits_[k] & 0x5555555555555555u;
+  // Keys that begin beyond the first 65,536 code points have no bits.
+  has_single_ = has_single_ || h.pages > 0x100;
   entries_ = h.entries;
   longest_key_ = h.longest_key;
   page_count_ = h.pages;
@@ -324,6 +329,14 @@ const ZhDictionary::Node* ZhDictionary::pair_node(char32_t a, char32_t b) const 
 std::string_view ZhDictionary::value(const Node& n) const {
   if (uint64_t{n.value} - 1 + n.value_size > value_bytes_) return {};
   return {values_ + n.value - 1, n.value_size};
+}
+
+bool ZhDictionary::char_value(char32_t c, std::string_view& found) const {
+  if (!may_be_key(c)) return false;
+  const Node& n = lead_node(c);
+  if (!n.value) return false;
+  found = value(n);
+  return true;
 }
 
 ZhDictionary::Match ZhDictionary::longest_prefix(std::string_view text) const {

@@ -77,7 +77,12 @@ class ZhDictionary {
   }
   /// Whether longest_prefix may find a key in a text that begins with the
   /// characters a and b (b: kNoZhChar when a ends the text).
-  bool may_match(char32_t a, char32_t b) const { return may_start(a, b) || may_be_key(a); }
+  bool may_match(char32_t a, char32_t b) const {
+    return may_start(a, b) || (has_single_ && may_be_key(a));
+  }
+  /// Whether the character c alone is a key, and if so its value: the look
+  /// of a step whose keys are single characters.
+  bool char_value(char32_t c, std::string_view& value) const;
   size_t size() const { return entries_; }
   /// The most characters a key has.
   size_t longest_key() const { return longest_key_; }
@@ -113,6 +118,7 @@ class ZhDictionary {
   std::string_view image_;
   size_t entries_ = 0, longest_key_ = 0, page_count_ = 0, pair_mask_ = 0, slot_count_ = 0;
   size_t lead_index_size_ = 0, lead_count_ = 0, row_count_ = 0, value_bytes_ = 0;
+  bool has_single_ = true;  // some key is a single character
   const uint64_t* lead_bits_ = nullptr;
   const uint64_t* pair_bits_ = nullptr;
   const uint32_t* pair_slots_ = nullptr;
