@@ -72,6 +72,137 @@ void convert_step(std::string& out, std::string_view text, std::span<const size_
   out.append(text.substr(copied));
 }
 
+// Steps whose keys are single characters (variants), which end most
+// chains, are done as the first step writes, a character at a time.
+using Steps = std::span<const std::vector<std::shared_ptr<const ZhDictionary>>>;
+
+bool tail_may_change(Steps tail, char32_t c) {
+  for (const auto& group : tail)
+    for (const auto& dict : group)
+      if (dict->may_be_key(c)) return true;
+  return false;
+}
+
+void put_through(std::string& out, std::string_view text, Steps tail, size_t* changed);
+
+// One character through the tail: the first step that has it as a key
+// replaces it, and the rest of the tail takes what it became.
+void put_char_through(std::string& out, std::string_view ch, Steps tail, size_t* changed) {
+  const char32_t code = zh_char_at(ch, 0).code;
+  for (size_t k = 0; k < tail.size(); ++k) {
+    for (const auto& dict : tail[k]) {
+      std::string_view value;
+      if (!dict->char_value(code, value)) continue;
+      if (changed && value != ch) ++*changed;
+      return put_through(out, value, tail.subspan(k + 1), changed);
+    }
+  }
+  out.append(ch);
+}
+
+void put_through(std::string& out, std::string_view text, Steps tail, size_t* changed) {
+  if (tail.empty()) return out.append(text), void();
+  size_t pos = 0, copied = 0;
+  while (pos < text.size()) {
+    const ZhChar c = zh_char_at(text, pos);
+    if (tail_may_change(tail, c.code)) {
+      out.append(text.substr(copied, pos - copied));
+      put_char_through(out, text.substr(pos, c.size), tail, changed);
+      copied = pos + c.size;
+    }
+    pos += c.size;
+  }
+  out.append(text.substr(copied));
+}
+
+// The first step where it is fused (the segmentation's dictionary first,
+// then dictionaries of single characters for the runs between words),
+// written to `out` through `tail`. With `ends`, where its pieces end in
+// `out`. Stops and returns false as soon as a dictionary of `middle` (the
+// steps between) may find a key in what the step writes: only where none
+// can is the tail's pass over the first step's output the whole rest of
+// the chain.
+bool fused_step(std::string& out, std::string_view text, const ZhDictionary& segmentation,
+                Group run_group, Steps middle, Steps tail, std::vector<size_t>* ends,
+                size_t* changed) {
+  // The character the step wrote before in this piece: a key of the steps
+  // between matches within a piece.
+  char32_t before = kNoZhChar;
+  const ZhDictionary* watched[8];
+  size_t watching = 0;
+  for (const auto& group : middle)
+    for (const auto& dict : group)
+      if (watching < std::size(watched)) watched[watching++] = dict.get();
+  if (watching == std::size(watched)) return false;  // more than the pass is worth
+  const auto wrote = [&](char32_t c) {
+    for (size_t k = 0; k < watching; ++k)
+      if ((before != kNoZhChar && watched[k]->may_start(before, c)) ||
+          watched[k]->may_be_single_key(c))
+        return false;
+    before = c;
+    return true;
+  };
+  const auto wrote_all = [&](std::string_view value) {
+    for (size_t i = 0; i < value.size();) {
+      const ZhChar c = zh_char_at(value, i);
+      if (!wrote(c.code)) return false;
+      i += c.size;
+    }
+    return true;
+  };
+  const auto piece_done = [&] {
+    before = kNoZhChar;
+    if (ends) ends->push_back(out.size());
+  };
+  size_t pos = 0, copied = 0;
+  bool in_run = false;
+  while (pos < text.size()) {
+    const ZhChar c = zh_char_at(text, pos);
+    const char32_t d = pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
+    const ZhDictionary::Match word = segmentation.may_match(c.code, d)
+                                         ? segmentation.longest_prefix(text.substr(pos))
+                                         : ZhDictionary::Match{};
+    if (!word.length) {
+      // A character of a run.
+      in_run = true;
+      const std::string_view ch = text.substr(pos, c.size);
+      std::string_view value;
+      bool converted = false;
+      for (const auto& dict : run_group)
+        if ((converted = dict->char_value(c.code, value))) break;
+      if (converted) {
+        if (!middle.empty() && !wrote_all(value)) return false;
+        out.append(text.substr(copied, pos - copied));
+        if (changed && value != ch) ++*changed;
+        put_through(out, value, tail, changed);
+        copied = pos + c.size;
+      } else {
+        if (!middle.empty() && !wrote(c.code)) return false;
+        if (!tail.empty() && tail_may_change(tail, c.code)) {
+          out.append(text.substr(copied, pos - copied));
+          put_char_through(out, ch, tail, changed);
+          copied = pos + c.size;
+        }
+      }
+      pos += c.size;
+      continue;
+    }
+    out.append(text.substr(copied, pos - copied));
+    if (in_run) piece_done();
+    in_run = false;
+    const std::string_view key = text.substr(pos, word.length);
+    if (!middle.empty() && !wrote_all(word.value)) return false;
+    if (changed && word.value != key) *changed += count_chars(key);
+    put_through(out, word.value, tail, changed);
+    piece_done();
+    pos += word.length;
+    copied = pos;
+  }
+  out.append(text.substr(copied));
+  if (in_run) piece_done();
+  return true;
+}
+
 }  // namespace
 
 void ZhConversion::append(std::string& out, std::string_view text, size_t* changed) const {
@@ -86,13 +217,34 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
                      std::all_of(first_group.begin() + 1, first_group.end(),
                                  [](const auto& d) { return d->longest_key() <= 1; });
   const Group run_group = fused ? first_group.subspan(1) : first_group;
+  // The steps from tail_from on have keys of single characters; those
+  // before them, from the second on, are the middle.
+  size_t tail_from = chain.size();
+  while (tail_from > 1 && !spans(chain[tail_from - 1])) --tail_from;
+  const Steps middle = Steps(chain).subspan(1, tail_from - 1);
+  const Steps tail = Steps(chain).subspan(tail_from);
   // The text after a step and where its pieces end. Reused from one text to
   // the next: a subtitle's texts are small, and fresh buffers for each would
   // cost more than converting them.
   thread_local std::string a, b;
   thread_local std::vector<size_t> ends_a, ends_b;
+  if (fused) {
+    if (middle.empty()) {
+      fused_step(out, text, *segmentation, run_group, middle, tail, nullptr, changed);
+      return;
+    }
+    // Most texts give the middle steps nothing to find: then one pass.
+    a.clear();
+    size_t count = 0;
+    if (fused_step(a, text, *segmentation, run_group, middle, tail, nullptr,
+                   changed ? &count : nullptr)) {
+      out.append(a);
+      if (changed) *changed += count;
+      return;
+    }
+  }
   // A step writes where its pieces end only for a later step that spans
-  // characters: most chains end with steps of one character (variants).
+  // characters.
   size_t last_spanning = 0;
   for (size_t s = 1; s < chain.size(); ++s)
     if (spans(chain[s])) last_spanning = s;
@@ -101,57 +253,34 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
   a.clear();
   ends_a.clear();
   std::vector<size_t>* const new_ends = last_spanning > 0 ? &ends_a : nullptr;
-  // Words of the segmentation dictionary are pieces of their own, and so
-  // is each run between them. A run's characters are converted as they
-  // come where the run's dictionaries have keys of one character (fused),
-  // else the run by its own step.
-  size_t run = 0, pos = 0, copied = 0;
-  const auto run_done = [&] {
-    if (run == pos) return;
-    if (fused) {
-      step_out.append(text.substr(copied, pos - copied));
-    } else {
-      const size_t end = pos - run;
-      convert_step(step_out, text.substr(run, end), {&end, 1}, run_group, new_ends, changed);
-      return;
-    }
-    if (new_ends) new_ends->push_back(step_out.size());
-  };
-  while (pos < text.size()) {
-    const ZhChar c = zh_char_at(text, pos);
-    const char32_t d = pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
-    const ZhDictionary::Match word = segmentation && segmentation->may_match(c.code, d)
-                                         ? segmentation->longest_prefix(text.substr(pos))
-                                         : ZhDictionary::Match{};
-    if (!word.length) {
-      if (fused) {
-        for (const auto& dict : run_group) {
-          std::string_view value;
-          if (!dict->char_value(c.code, value)) continue;
-          step_out.append(text.substr(copied, pos - copied));
-          step_out.append(value);
-          if (changed && value != text.substr(pos, c.size)) ++*changed;
-          copied = pos + c.size;
-          break;
-        }
+  if (fused) {
+    fused_step(step_out, text, *segmentation, run_group, {}, {}, new_ends, changed);
+  } else {
+    // Words of the segmentation dictionary are pieces of their own, and so
+    // is each run between them, each converted by the first step.
+    size_t run = 0, pos = 0;
+    const auto piece = [&](std::string_view p) {
+      const size_t end = p.size();
+      convert_step(step_out, p, {&end, 1}, first_group, new_ends, changed);
+    };
+    while (pos < text.size()) {
+      const ZhChar c = zh_char_at(text, pos);
+      const char32_t d =
+          pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
+      const ZhDictionary::Match word = segmentation && segmentation->may_match(c.code, d)
+                                           ? segmentation->longest_prefix(text.substr(pos))
+                                           : ZhDictionary::Match{};
+      if (!word.length) {
+        pos += c.size;
+        continue;
       }
-      pos += c.size;
-      continue;
+      if (run < pos) piece(text.substr(run, pos - run));
+      piece(text.substr(pos, word.length));
+      pos += word.length;
+      run = pos;
     }
-    run_done();
-    const std::string_view key = text.substr(pos, word.length);
-    if (fused) {
-      step_out.append(word.value);
-      if (changed && word.value != key) *changed += count_chars(key);
-      if (new_ends) new_ends->push_back(step_out.size());
-    } else {
-      const size_t end = key.size();
-      convert_step(step_out, key, {&end, 1}, first_group, new_ends, changed);
-    }
-    pos += word.length;
-    run = copied = pos;
+    if (run < text.size()) piece(text.substr(run));
   }
-  run_done();
   for (size_t s = 1; s < chain.size(); ++s) {
     const bool final_step = s + 1 == chain.size();
     b.clear();

@@ -78,8 +78,9 @@ class ZhDictionary {
   /// Whether longest_prefix may find a key in a text that begins with the
   /// characters a and b (b: kNoZhChar when a ends the text).
   bool may_match(char32_t a, char32_t b) const {
-    return may_start(a, b) || (has_single_ && may_be_key(a));
+    return may_start(a, b) || may_be_single_key(a);
   }
+  bool may_be_single_key(char32_t c) const { return has_single_ && may_be_key(c); }
   /// Whether the character c alone is a key, and if so its value: the look
   /// of a step whose keys are single characters.
   bool char_value(char32_t c, std::string_view& value) const;
