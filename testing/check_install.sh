@@ -18,10 +18,14 @@ for f in bin/velmora bin/velmora-convert share/applications/app.velmora.Velmora.
   [ -e "$dest/usr/$f" ] || bad "missing $f"
 done
 [ -x "$dest/usr/bin/velmora" ] && [ -x "$dest/usr/bin/velmora-convert" ] || bad "programs not executable"
-# "简繁转换" finds OpenCC's files beside bin: every one of data/opencc.
+# "简繁转换" finds OpenCC's files beside bin: the configurations and notes
+# of data/opencc, and an image of each dictionary.
 source=$(cd "$(dirname "$0")/.." && pwd)
-for f in "$source"/data/opencc/*; do
+for f in "$source"/data/opencc/*.json "$source"/data/opencc/LICENSE "$source"/data/opencc/README.md; do
   cmp -s "$f" "$share/velmora/opencc/$(basename "$f")" || bad "missing or changed share/velmora/opencc/$(basename "$f")"
+done
+for f in "$source"/data/opencc/*.txt; do
+  [ -s "$share/velmora/opencc/$(basename "$f" .txt).trie" ] || bad "missing share/velmora/opencc/$(basename "$f" .txt).trie"
 done
 printf '1\n00:00:01,000 --> 00:00:02,000\n软件\n' >"$dest/zh.srt"
 "$dest/usr/bin/velmora-convert" -q --zh s2twp -o "$dest/zh" "$dest/zh.srt" 2>/dev/null &&
