@@ -31,7 +31,7 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for f in ./usr/bin/velmora ./usr/bin/velmora-convert ./usr/share/applications/app.velmora.Velmora.desktop \
   ./usr/share/metainfo/app.velmora.Velmora.metainfo.xml ./usr/share/icons/hicolor/48x48/apps/velmora.png \
   ./usr/share/icons/hicolor/scalable/apps/velmora.svg ./usr/share/man/man1/velmora-convert.1.gz \
-  ./usr/share/velmora/opencc/s2twp.json ./usr/share/velmora/opencc/STPhrases.txt; do
+  ./usr/share/velmora/opencc/s2twp.json ./usr/share/velmora/opencc/STPhrases.trie; do
   grep -qx -- "$f" <<<"$contents" || bad "package lacks $f"
 done
 
