@@ -72,8 +72,10 @@ class ZhDictionary {
   /// spare them the trie.
   bool may_be_key(char32_t a) const { return a >= 0x10000 || ((lead_bits_[a >> 5] >> ((a & 31) * 2)) & 1); }
   bool may_start(char32_t a, char32_t b) const {
+    // Two bits a pair: a false "may" is then rarer than a true one.
     const size_t bit = pair_hash(a, b) & pair_mask_;
-    return (pair_bits_[bit >> 6] >> (bit & 63)) & 1;
+    const size_t other = pair_hash_2(a, b) & pair_mask_;
+    return (pair_bits_[bit >> 6] >> (bit & 63)) & (pair_bits_[other >> 6] >> (other & 63)) & 1;
   }
   /// Whether longest_prefix may find a key in a text that begins with the
   /// characters a and b (b: kNoZhChar when a ends the text).
@@ -109,6 +111,9 @@ class ZhDictionary {
   const Node& lead_node(char32_t c) const;
   static uint32_t pair_hash(char32_t a, char32_t b) {
     return (static_cast<uint32_t>(a) * 0x9E3779B1u) ^ (static_cast<uint32_t>(b) * 0x85EBCA77u);
+  }
+  static uint32_t pair_hash_2(char32_t a, char32_t b) {
+    return (static_cast<uint32_t>(a) * 0xC2B2AE3Du) ^ (static_cast<uint32_t>(b) * 0x27D4EB2Fu);
   }
   // The node that the characters a and b lead to, from a table by pair:
   // the rows of common first characters are long, and most keys short.
