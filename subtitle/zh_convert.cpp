@@ -156,9 +156,15 @@ bool fused_step(std::string& out, std::string_view text, const ZhDictionary& seg
   };
   size_t pos = 0, copied = 0;
   bool in_run = false;
+  // Each character is read once: as the one after, then as this one.
+  const auto char_at = [&](size_t at) {
+    return at < text.size() ? zh_char_at(text, at) : ZhChar{kNoZhChar, 0};
+  };
+  ZhChar next = char_at(0);
   while (pos < text.size()) {
-    const ZhChar c = zh_char_at(text, pos);
-    const char32_t d = pos + c.size < text.size() ? zh_char_at(text, pos + c.size).code : kNoZhChar;
+    const ZhChar c = next;
+    next = char_at(pos + c.size);
+    const char32_t d = next.code;
     const ZhDictionary::Match word = segmentation.may_match(c.code, d)
                                          ? segmentation.longest_prefix(text.substr(pos))
                                          : ZhDictionary::Match{};
@@ -197,6 +203,7 @@ bool fused_step(std::string& out, std::string_view text, const ZhDictionary& seg
     piece_done();
     pos += word.length;
     copied = pos;
+    if (word.length != c.size) next = char_at(pos);
   }
   out.append(text.substr(copied));
   if (in_run) piece_done();
