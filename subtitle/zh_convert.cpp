@@ -77,6 +77,8 @@ void convert_step(std::string& out, std::string_view text, std::span<const size_
 using Steps = std::span<const std::vector<std::shared_ptr<const ZhDictionary>>>;
 
 bool tail_may_change(Steps tail, char32_t c) {
+  // Mostly one step of one dictionary (Taiwan's or Hong Kong's variants).
+  if (tail.size() == 1 && tail.front().size() == 1) return tail.front().front()->may_be_key(c);
   for (const auto& group : tail)
     for (const auto& dict : group)
       if (dict->may_be_key(c)) return true;
