@@ -163,9 +163,20 @@ bool fused_step(std::string& out, std::string_view text, const ZhDictionary& seg
     return at < text.size() ? zh_char_at(text, at) : ZhChar{kNoZhChar, 0};
   };
   ZhChar next = char_at(0);
+  // Whether ASCII characters pass the first step and the tail as they are.
+  bool ascii_stays = !segmentation.begins_with_ascii();
+  for (const auto& dict : run_group) ascii_stays = ascii_stays && !dict->begins_with_ascii();
+  for (const auto& group : tail)
+    for (const auto& dict : group) ascii_stays = ascii_stays && !dict->begins_with_ascii();
   while (pos < text.size()) {
     const ZhChar c = next;
     next = char_at(pos + c.size);
+    if (c.code < 0x80 && ascii_stays) {
+      in_run = true;
+      if (!middle.empty() && !wrote(c.code)) return false;
+      ++pos;
+      continue;
+    }
     const char32_t d = next.code;
     const ZhDictionary::Match word = segmentation.may_match(c.code, d)
                                          ? segmentation.longest_prefix(text.substr(pos))

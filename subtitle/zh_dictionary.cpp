@@ -289,6 +289,8 @@ void ZhDictionary::use(std::string_view image) {
     has_single_ = lead_bits_[k] & 0x5555555555555555u;
   // Keys that begin beyond the first 65,536 code points have no bits.
   has_single_ = has_single_ || h.pages > 0x100;
+  // Code points 0 to 127 have the first four words of bits.
+  ascii_lead_ = lead_bits_[0] || lead_bits_[1] || lead_bits_[2] || lead_bits_[3];
   entries_ = h.entries;
   longest_key_ = h.longest_key;
   page_count_ = h.pages;

@@ -83,6 +83,9 @@ class ZhDictionary {
     return may_start(a, b) || may_be_single_key(a);
   }
   bool may_be_single_key(char32_t c) const { return has_single_ && may_be_key(c); }
+  /// Whether some key begins with an ASCII character: most do not, and a
+  /// line of English then passes their steps untouched.
+  bool begins_with_ascii() const { return ascii_lead_; }
   /// Whether the character c alone is a key, and if so its value: the look
   /// of a step whose keys are single characters.
   bool char_value(char32_t c, std::string_view& value) const;
@@ -125,6 +128,7 @@ class ZhDictionary {
   size_t entries_ = 0, longest_key_ = 0, page_count_ = 0, pair_mask_ = 0, slot_count_ = 0;
   size_t lead_index_size_ = 0, lead_count_ = 0, row_count_ = 0, value_bytes_ = 0;
   bool has_single_ = true;  // some key is a single character
+  bool ascii_lead_ = true;
   const uint64_t* lead_bits_ = nullptr;
   const uint64_t* pair_bits_ = nullptr;
   const uint32_t* pair_slots_ = nullptr;
