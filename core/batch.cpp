@@ -471,16 +471,17 @@ namespace {
 // Simplified writes is Traditional; a text of neither is taken for
 // Simplified.
 FileResult::BothScripts both_scripts(std::string& simplified, std::string& traditional,
-                                     const Job& job, const std::string& traditional_path) {
+                                     const Job& job, const std::string& traditional_path,
+                                     subtitle::ZhScratch& scratch) {
   const Job::BothScripts& both = *job.both_scripts;
   const bool chinese_lines_only = job.second_style.has_value();
   size_t simplified_only = 0, traditional_only = 0;
   traditional = simplified;
   subtitle::convert_dialogue_lines(traditional, 0, *both.to_traditional, chinese_lines_only,
-                                   &simplified_only);
+                                   &simplified_only, &scratch);
   std::string converted = simplified;
   subtitle::convert_dialogue_lines(converted, 0, *both.to_simplified, chinese_lines_only,
-                                   &traditional_only);
+                                   &traditional_only, &scratch);
   const bool input_traditional = traditional_only > simplified_only;
   if (input_traditional) {
     traditional = std::move(simplified);
@@ -560,7 +561,8 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     // that the dictionaries stay in the cache.
     const bool chinese_lines_only = job.second_style.has_value();
     const auto convert_zh = [&](std::string& events) {
-      if (job.zh) subtitle::convert_dialogue_lines(events, 0, *job.zh, chinese_lines_only);
+      if (job.zh)
+        subtitle::convert_dialogue_lines(events, 0, *job.zh, chinese_lines_only, nullptr, &work.zh);
     };
     // Nothing is created while the output fits one chunk: a small input that
     // fails leaves no trace, and one that converts costs one write. Fonts
@@ -625,7 +627,7 @@ FileResult convert_file(const std::string& in_path, const PlannedOutput& out, co
     std::string traditional;
     std::optional<subtitle::FontUse> traditional_fonts;
     if (job.both_scripts) {
-      result.both_scripts = both_scripts(chunk, traditional, job, out.traditional_path);
+      result.both_scripts = both_scripts(chunk, traditional, job, out.traditional_path, work.zh);
       traditional_fonts = fonts;
     }
     const auto add_fonts = [&](std::string& output, subtitle::FontUse& use) {

@@ -218,6 +218,7 @@ struct Workspace {
   ByteBuffer input;
   ByteBuffer partner;  // the other file of a merged pair
   std::string output;  // the next chunk of the output file
+  subtitle::ZhScratch zh;
 };
 
 /// Reads, converts and writes one input of a batch to its planned output:

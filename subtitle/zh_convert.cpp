@@ -1,6 +1,7 @@
 #include "subtitle/zh_convert.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 
 #include "subtitle/ass_tags.h"
@@ -225,7 +226,8 @@ bool fused_step(std::string& out, std::string_view text, const ZhDictionary& seg
 
 }  // namespace
 
-void ZhConversion::append(std::string& out, std::string_view text, size_t* changed) const {
+void ZhConversion::append(std::string& out, std::string_view text, size_t* changed,
+                          ZhScratch* scratch) const {
   if (text.empty()) return;
   // Where the first step's first dictionary is the segmentation's and the
   // others of its group have keys of one character (s2t, s2twp, s2hk, t2s),
@@ -243,11 +245,11 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
   while (tail_from > 1 && !spans(chain[tail_from - 1])) --tail_from;
   const Steps middle = Steps(chain).subspan(1, tail_from - 1);
   const Steps tail = Steps(chain).subspan(tail_from);
-  // The text after a step and where its pieces end. Reused from one text to
-  // the next: a subtitle's texts are small, and fresh buffers for each would
-  // cost more than converting them.
-  thread_local std::string a, b;
-  thread_local std::vector<size_t> ends_a, ends_b;
+  // The text after a step and where its pieces end.
+  std::optional<ZhScratch> own;
+  ZhScratch& reused = scratch ? *scratch : own.emplace();
+  std::string &a = reused.a, &b = reused.b;
+  std::vector<size_t>&ends_a = reused.ends_a, &ends_b = reused.ends_b;
   if (fused) {
     if (middle.empty()) {
       fused_step(out, text, *segmentation, run_group, middle, tail, nullptr, changed);
@@ -323,32 +325,30 @@ std::string ZhConversion::convert(std::string_view text) const {
 }
 
 void append_converted_event_text(std::string& out, std::string_view text, const ZhConversion& c,
-                                 bool chinese_lines_only, size_t* changed) {
+                                 bool chinese_lines_only, size_t* changed, ZhScratch* scratch) {
   if (!chinese_lines_only) {
     for_each_text_part(text, [&](std::string_view part, bool shown) {
       if (shown)
-        c.append(out, part, changed);
+        c.append(out, part, changed, scratch);
       else
         out.append(part);
     });
     return;
   }
-  struct Part {
-    std::string_view text;
-    bool shown;
-  };
-  // Whether a line is converted is known at its end.
-  thread_local std::vector<Part> line;
+  // The parts of a line with whether each is shown: whether the line is
+  // converted is known at its end.
+  std::optional<ZhScratch> own;
+  std::vector<std::pair<std::string_view, bool>>& line = (scratch ? *scratch : own.emplace()).parts;
   line.clear();
   size_t line_start = 0;
   const auto line_done = [&](size_t end) {
     const bool convert =
         classify_line(text.substr(line_start, end - line_start)) == LineLanguage::Chinese;
-    for (const Part& p : line) {
-      if (convert && p.shown)
-        c.append(out, p.text, changed);
+    for (const auto& [part, shown] : line) {
+      if (convert && shown)
+        c.append(out, part, changed, scratch);
       else
-        out.append(p.text);
+        out.append(part);
     }
     line.clear();
   };
@@ -365,11 +365,11 @@ void append_converted_event_text(std::string& out, std::string_view text, const 
 }
 
 void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion& c,
-                            bool chinese_lines_only, size_t* changed) {
+                            bool chinese_lines_only, size_t* changed, ZhScratch* scratch) {
   constexpr std::string_view kDialogue = "Dialogue:";
   if (from >= lines.size()) return;
-  // Reused: the batch converts a chunk of lines at a time.
-  thread_local std::string converted;
+  std::optional<ZhScratch> own;
+  std::string& converted = (scratch ? *scratch : own.emplace()).lines;
   converted.clear();
   const std::string_view all(lines);
   size_t start = from;
@@ -398,7 +398,7 @@ void convert_dialogue_lines(std::string& lines, size_t from, const ZhConversion&
     const bool lf = text.ends_with('\n');
     if (lf) text.remove_suffix(1);
     converted.append(line.substr(0, field));
-    append_converted_event_text(converted, text, c, chinese_lines_only, changed);
+    append_converted_event_text(converted, text, c, chinese_lines_only, changed, scratch);
     if (lf) converted.push_back('\n');
   }
   if (from == 0) {
