@@ -46,9 +46,8 @@ std::shared_ptr<const void> map_file(const fs::path& path, std::string_view& byt
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
     if (p != MAP_FAILED) {
       bytes = {static_cast<const char*>(p), size};
-      return std::shared_ptr<const void>(p, [size](const void* q) {
-        ::munmap(const_cast<void*>(q), size);
-      });
+      return std::shared_ptr<const void>(
+          p, [size](const void* q) { ::munmap(const_cast<void*>(q), size); });
     }
   }
   auto buffer = std::make_shared<ByteBuffer>();

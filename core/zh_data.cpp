@@ -53,7 +53,8 @@ std::shared_ptr<const subtitle::ZhDictionary> dictionary(const fs::path& folder,
   try {
     d = std::make_shared<const subtitle::ZhDictionary>(std::move(keep), bytes);
   } catch (const std::runtime_error&) {
-    throw std::runtime_error("简繁转换词典已损坏，请重新安装：" + path_for_log(from_fs_path(image)));
+    throw std::runtime_error("简繁转换词典已损坏，请重新安装：" +
+                             path_for_log(from_fs_path(image)));
   }
   return d;
 }

@@ -23,7 +23,8 @@ using Group = std::span<const std::shared_ptr<const ZhDictionary>>;
 // Whether a group has keys of more than one character: only then do the
 // pieces matter to its step.
 bool spans(Group group) {
-  return std::any_of(group.begin(), group.end(), [](const auto& d) { return d->longest_key() > 1; });
+  return std::any_of(group.begin(), group.end(),
+                     [](const auto& d) { return d->longest_key() > 1; });
 }
 
 // One step of a chain over text cut into pieces that end at `ends` (the
@@ -308,8 +309,8 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
     b.clear();
     ends_b.clear();
     const size_t whole = a.size();
-    const std::span<const size_t> ends = s <= last_spanning ? std::span<const size_t>(ends_a)
-                                                            : std::span<const size_t>(&whole, 1);
+    const std::span<const size_t> ends =
+        s <= last_spanning ? std::span<const size_t>(ends_a) : std::span<const size_t>(&whole, 1);
     convert_step(final_step ? out : b, a, ends, chain[s], s < last_spanning ? &ends_b : nullptr,
                  changed);
     std::swap(a, b);

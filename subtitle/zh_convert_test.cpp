@@ -64,8 +64,8 @@ TEST(ZhDictionary, ItsImageLooksUpAsTheTextDoes) {
   const std::string shifted = " " + image;
   const ZhDictionary copied(nullptr, std::string_view(shifted).substr(1));
   for (const std::string_view text :
-       {"头发长长的人", "头发长长", "头发长", "头发", "头", "发型", "𠮷野家", "𠮷", "一点点",
-        "一", "一x", "abc", "a", "", "\xE5\xA4", "头\xFF发"}) {
+       {"头发长长的人", "头发长长", "头发长", "头发", "头", "发型", "𠮷野家", "𠮷", "一点点", "一",
+        "一x", "abc", "a", "", "\xE5\xA4", "头\xFF发"}) {
     for (const ZhDictionary* d : {&built, &taken, &copied}) {
       const auto m = d->longest_prefix(text);
       const auto want = built.longest_prefix(text);

@@ -51,7 +51,6 @@ size_t count_chars(std::string_view text) {
   return n;
 }
 
-
 // Two code points in 42 bits.
 // Two code points in 32 bits: the first whole, the second's last 11 bits;
 // the node at the slot holds the second whole.
@@ -236,8 +235,9 @@ ZhDictionary::ZhDictionary(std::string_view text) {
     for (uint32_t k = 0; k < n.count; ++k) {
       const Node& to = second[n.children + k];
       const uint32_t hash = ZhDictionary::pair_hash(n.code, to.code);
-      for (const uint32_t bit : {hash & (h.pair_words * 64 - 1),
-                                 ZhDictionary::pair_hash_2(n.code, to.code) & (h.pair_words * 64 - 1)})
+      for (const uint32_t bit :
+           {hash & (h.pair_words * 64 - 1),
+            ZhDictionary::pair_hash_2(n.code, to.code) & (h.pair_words * 64 - 1)})
         pair_bits[bit >> 6] |= uint64_t{1} << (bit & 63);
       size_t slot = slot_of(hash, h.pair_slots);
       while (slots[slot] != kEmptySlot) slot = slot + 1 == h.pair_slots ? 0 : slot + 1;

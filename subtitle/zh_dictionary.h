@@ -70,7 +70,9 @@ class ZhDictionary {
   /// look at bits that stay in the cache. Most characters of a subtitle
   /// start no key, or no key with the character after them: these looks
   /// spare them the trie.
-  bool may_be_key(char32_t a) const { return a >= 0x10000 || ((lead_bits_[a >> 5] >> ((a & 31) * 2)) & 1); }
+  bool may_be_key(char32_t a) const {
+    return a >= 0x10000 || ((lead_bits_[a >> 5] >> ((a & 31) * 2)) & 1);
+  }
   bool may_start(char32_t a, char32_t b) const {
     // Two bits a pair: a false "may" is then rarer than a true one.
     const size_t bit = pair_hash(a, b) & pair_mask_;
@@ -79,9 +81,7 @@ class ZhDictionary {
   }
   /// Whether longest_prefix may find a key in a text that begins with the
   /// characters a and b (b: kNoZhChar when a ends the text).
-  bool may_match(char32_t a, char32_t b) const {
-    return may_start(a, b) || may_be_single_key(a);
-  }
+  bool may_match(char32_t a, char32_t b) const { return may_start(a, b) || may_be_single_key(a); }
   bool may_be_single_key(char32_t c) const { return has_single_ && may_be_key(c); }
   /// Whether some key begins with an ASCII character: most do not, and a
   /// line of English then passes their steps untouched.
