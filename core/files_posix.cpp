@@ -31,64 +31,85 @@ char* files_detail::allocate_large(size_t n, size_t& capacity) {
   return p;
 }
 
+namespace {
+
+// A regular file open for reading, closed with this. O_NONBLOCK: opening a
+// pipe must not wait for a writer; pipes and devices (which may never end)
+// are refused once the descriptor says what it is.
+class FileToRead {
+ public:
+  explicit FileToRead(const fs::path& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (fd_ < 0) fail("cannot open file", path, errno);
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      ::close(fd_);
+      fail("cannot read file", path, error);
+    }
+    const auto refuse = [&](const char* what, int error) {
+      ::close(fd_);
+      fail(what, path, error);
+    };
+    if (S_ISDIR(st.st_mode)) refuse("cannot read a folder as a file", EISDIR);
+    if (!S_ISREG(st.st_mode)) refuse("cannot read what is not a file", ENOTSUP);
+    size_ = static_cast<size_t>(st.st_size);
+  }
+  FileToRead(const FileToRead&) = delete;
+  FileToRead& operator=(const FileToRead&) = delete;
+  ~FileToRead() { ::close(fd_); }
+
+  int fd() const { return fd_; }
+  size_t size() const { return size_; }  // as the status call said
+
+  // The whole file into `bytes`.
+  void read_all(const fs::path& path, ByteBuffer& bytes) const {
+    // One byte more than the size: a file that grew since shows at once, and
+    // one without a size (some virtual files) grows the buffer.
+    size_t room = size_ + 1;
+    size_t used = 0;
+    char* p = bytes.resize_for_overwrite(room);
+    for (;;) {
+      if (used == room) {
+        room = room * 2 + 4096;
+        p = bytes.resize_for_overwrite(room);
+      }
+      const ssize_t got = ::read(fd_, p + used, room - used);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        fail("cannot read file", path, errno);
+      }
+      if (got == 0) break;
+      used += static_cast<size_t>(got);
+    }
+    bytes.resize_for_overwrite(used);
+  }
+
+ private:
+  int fd_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
 std::shared_ptr<const void> map_file(const fs::path& path, std::string_view& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail("cannot open file", path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<size_t>(st.st_size);
+  const FileToRead file(path);
+  if (file.size() > 0) {
     // Every page at once: what is looked up later then finds its page.
-    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    void* p = ::mmap(nullptr, file.size(), PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.fd(), 0);
     if (p != MAP_FAILED) {
-      bytes = {static_cast<const char*>(p), size};
+      bytes = {static_cast<const char*>(p), file.size()};
       return std::shared_ptr<const void>(
-          p, [size](const void* q) { ::munmap(const_cast<void*>(q), size); });
+          p, [size = file.size()](const void* q) { ::munmap(const_cast<void*>(q), size); });
     }
   }
   auto buffer = std::make_shared<ByteBuffer>();
-  read_file(path, *buffer);
+  file.read_all(path, *buffer);
   bytes = buffer->view();
   return buffer;
 }
 
-void read_file(const fs::path& path, ByteBuffer& bytes) {
-  // O_NONBLOCK: opening a pipe must not wait for a writer; pipes and devices
-  // (which may never end) are refused once the descriptor says what it is.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) fail("cannot open file", path, errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) fail("cannot read file", path, errno);
-  if (S_ISDIR(st.st_mode)) fail("cannot read a folder as a file", path, EISDIR);
-  if (!S_ISREG(st.st_mode)) fail("cannot read what is not a file", path, ENOTSUP);
-  // One byte more than the size: a file that grew since shows at once, and
-  // one without a size (some virtual files) grows the buffer.
-  size_t room = static_cast<size_t>(st.st_size) + 1;
-  size_t used = 0;
-  char* p = bytes.resize_for_overwrite(room);
-  for (;;) {
-    if (used == room) {
-      room = room * 2 + 4096;
-      p = bytes.resize_for_overwrite(room);
-    }
-    const ssize_t got = ::read(fd, p + used, room - used);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail("cannot read file", path, errno);
-    }
-    if (got == 0) break;
-    used += static_cast<size_t>(got);
-  }
-  bytes.resize_for_overwrite(used);
-}
+void read_file(const fs::path& path, ByteBuffer& bytes) { FileToRead(path).read_all(path, bytes); }
 
 struct ReplacingFile::Output {
   Output() = default;

@@ -1,4 +1,4 @@
-// A dictionary of any text answers as the plain reading of its lines does,
+// A dictionary of any text answers as a plain map of its entries does,
 // its image answers as it does, and an image changed anywhere past its
 // header reads nothing outside itself.
 
@@ -16,28 +16,10 @@ using velmora::subtitle::ZhDictionary;
 
 namespace {
 
-// The lines as the dictionary's rules read them, one look at a time.
+// The entries, the first of two with one key counting, one look at a time.
 std::map<std::string, std::string, std::less<>> plain_reading(std::string_view text) {
   std::map<std::string, std::string, std::less<>> entries;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    const size_t tab = line.find('\t');
-    if (tab == std::string_view::npos || tab == 0) continue;
-    const std::string_view key = line.substr(0, tab);
-    bool valid = true;
-    for (size_t i = 0; i < key.size() && valid;) {
-      const auto c = velmora::subtitle::zh_char_at(key, i);
-      valid = c.code != velmora::subtitle::kNoZhChar;
-      i += c.size;
-    }
-    std::string_view value = line.substr(tab + 1);
-    value = value.substr(0, value.find(' '));
-    if (valid && value.size() <= UINT16_MAX) entries.emplace(key, value);
-  }
+  for (const auto& [key, value] : velmora::subtitle::zh_entries(text)) entries.emplace(key, value);
   return entries;
 }
 

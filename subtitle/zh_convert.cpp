@@ -6,7 +6,6 @@
 
 #include "subtitle/ass_tags.h"
 #include "subtitle/bilingual.h"
-#include "subtitle/unicode_text.h"
 
 namespace velmora::subtitle {
 
@@ -267,10 +266,8 @@ void ZhConversion::append(std::string& out, std::string_view text, size_t* chang
     }
   }
   // A step writes where its pieces end only for a later step that spans
-  // characters.
-  size_t last_spanning = 0;
-  for (size_t s = 1; s < chain.size(); ++s)
-    if (spans(chain[s])) last_spanning = s;
+  // characters: the last such step is the one before the tail.
+  const size_t last_spanning = tail_from - 1;
   const bool last = chain.size() == 1;
   std::string& step_out = last ? out : a;
   a.clear();

@@ -95,12 +95,8 @@ ZhChar zh_char_at_slow(std::string_view text, size_t i) {
   return {c, static_cast<uint32_t>(n)};
 }
 
-ZhDictionary::ZhDictionary(std::string_view text) {
-  struct Entry {
-    std::string_view key, value;
-  };
-  std::vector<Entry> entries;
-  bool sorted = true;
+std::vector<ZhEntry> zh_entries(std::string_view text) {
+  std::vector<ZhEntry> entries;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
@@ -118,16 +114,20 @@ ZhDictionary::ZhDictionary(std::string_view text) {
     }
     std::string_view value = line.substr(tab + 1);
     value = value.substr(0, value.find(' '));
-    if (!valid || value.size() > UINT16_MAX) continue;
-    if (!entries.empty() && entries.back().key > key) sorted = false;
-    entries.push_back({key, value});
+    if (valid && value.size() <= UINT16_MAX) entries.push_back({key, value});
   }
+  return entries;
+}
+
+ZhDictionary::ZhDictionary(std::string_view text) {
+  std::vector<ZhEntry> entries = zh_entries(text);
+  const auto by_key = [](const ZhEntry& a, const ZhEntry& b) { return a.key < b.key; };
   // OpenCC writes its dictionaries sorted; a file that is not gets sorted,
   // the first of two lines with one key counting.
-  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
-  if (!sorted) std::stable_sort(entries.begin(), entries.end(), by_key);
+  if (!std::is_sorted(entries.begin(), entries.end(), by_key))
+    std::stable_sort(entries.begin(), entries.end(), by_key);
   entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                            [](const ZhEntry& a, const ZhEntry& b) { return a.key == b.key; }),
                 entries.end());
 
   // The trie from the sorted keys, a node's children at once so that they
@@ -187,7 +187,7 @@ ZhDictionary::ZhDictionary(std::string_view text) {
   std::memcpy(h.magic, kMagic, sizeof kMagic);
   h.order = kOrder;
   h.entries = static_cast<uint32_t>(entries.size());
-  for (const Entry& e : entries)
+  for (const ZhEntry& e : entries)
     h.longest_key = std::max(h.longest_key, static_cast<uint32_t>(count_chars(e.key)));
   h.pages = first.empty() ? 0 : (first.back().code >> 8) + 1;
   std::vector<uint32_t> pages(h.pages, 0);

@@ -40,6 +40,14 @@ inline ZhChar zh_char_at(std::string_view text, size_t i) {
   return zh_char_at_slow(text, i);
 }
 
+/// The entries of a dictionary's text form in the order of its lines: a
+/// line without a tab, with an empty key, with a key that is not UTF-8 or
+/// with a first value of more than 65,535 bytes is passed over.
+struct ZhEntry {
+  std::string_view key, value;  // the first value
+};
+std::vector<ZhEntry> zh_entries(std::string_view text);
+
 /// One dictionary of OpenCC: "KEY<TAB>VALUE [VALUE...]" a line in its text
 /// form, of which a conversion takes the first value.
 class ZhDictionary {
